@@ -1,7 +1,8 @@
 // velmora-probe: the media probe on the command line.
-//   velmora-probe [--records] FILE   (or FILE --records)
+//   velmora-probe [--records | --json] FILE   (or FILE --records, FILE --json)
 // Prints the probe's information text of FILE; with --records also the file
-// record and the records of the first audio and the first video stream. The
+// record and the records of the first audio and the first video stream; with
+// --json only those records, as one JSON object on one line. The
 // FFmpeg libraries are loaded from the program folder's LibAV, or from the
 // system when that folder lacks them. Exits with 1 and the probe's error
 // text when the file cannot be described.
@@ -16,8 +17,20 @@
 #include "libav/FFmpegLoader.h"
 #include "libav/ProgramFolder.h"
 #include "media/AVProbe.h"
+#include "media/ProbeJson.h"
 
 namespace {
+
+const char *const kUsage =
+    "usage: velmora-probe [--records | --json] FILE\n"
+    "Prints the technical details of FILE, the text the media information view shows.\n"
+    "  --records  also prints the file record and the records of the first audio and\n"
+    "             the first video stream, one field=value a line\n"
+    "  --json     prints only those records, as one JSON object on one line (a stream\n"
+    "             kind the file lacks is null)\n"
+    "  -h, --help prints this text\n"
+    "Exit status: 0 when the file was described, 1 when it could not be, 2 for a\n"
+    "malformed command line.\n";
 
 using velmora::TAudioStreamInfo;
 using velmora::TFileStreamInfo;
@@ -84,10 +97,15 @@ void PrintRecords(velmora::TAVProbe &probe) {
 
 int main(int argc, char **argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  // --records may stand before or after the file name.
+  if (args.size() == 1 && (args[0] == "-h" || args[0] == "--help")) {
+    std::cout << kUsage;
+    return 0;
+  }
+  // The switches may stand before or after the file name.
   const bool records = std::erase(args, std::string("--records")) > 0;
-  if (args.size() != 1) {
-    std::cerr << "usage: velmora-probe [--records] FILE\n";
+  const bool json = std::erase(args, std::string("--json")) > 0;
+  if (args.size() != 1 || (records && json)) {
+    std::cerr << kUsage;
     return 2;
   }
 
@@ -105,6 +123,10 @@ int main(int argc, char **argv) {
     if (!probe.LoadFile(args.front())) {
       std::cerr << probe.LastError() << "\n";
       return 1;
+    }
+    if (json) {
+      std::printf("%s\n", velmora::ProbeJson(probe).c_str());
+      return 0;
     }
     const std::string text = probe.InfoText();
     std::fwrite(text.data(), 1, text.size(), stdout);
