@@ -2,17 +2,37 @@
 // the stored skin and the stored output folder. The settings file and the
 // temporary folder live beside the program, or in the user's folders when
 // the program's folder cannot be written.
+//   velmora [FILE...]
+// The files go into the job list in the given order. One program runs per
+// user: a start while another runs hands its files to that one and ends.
+#include <cstdio>
+
 #include "app/ProgramFiles.h"
 #include "app/RegistryStore.h"
 #include "libav/ProgramFolder.h"
 #include "ui/CjkFont.h"
+#include "ui/CommandLineFiles.h"
 #include "ui/ProgramIcon.h"
 #include "ui/ProgramWindows.h"
 #include "ui/QtApplication.h"
 #include "ui/QtPlatform.h"
+#include "ui/SingleInstance.h"
 
 int main(int argc, char *argv[]) {
   velmora::TQtApplication application(argc, argv);
+  const QStringList files = velmora::CommandLineFiles(QApplication::arguments());
+  velmora::TSingleInstance instance(velmora::InstanceServerName());
+  switch (velmora::ClaimInstance(instance, files)) {
+    case velmora::TInstanceRole::HandedOver:
+      return 0;
+    case velmora::TInstanceRole::Alone:
+      std::fprintf(stderr, "velmora: cannot listen on %s; later starts open windows of their own\n",
+                   qPrintable(velmora::InstanceServerName()));
+      break;
+    case velmora::TInstanceRole::Listening:
+      break;
+  }
+
   velmora::InstallMainThreadHandOver();
   velmora::UseCjkFont(application);
   application.setWindowIcon(velmora::ProgramIcon());
@@ -22,5 +42,10 @@ int main(int argc, char *argv[]) {
   velmora::TProgramWindows windows(platform, registry,
                                    velmora::LocateProgramFiles(velmora::ProgramFolder()));
   windows.MainWindow().show();
+  // After the window is shown (and the start-up lock, when on, passed):
+  // first this start's files, then those of later starts as they come.
+  if (!files.isEmpty()) velmora::AddFilesToMainWindow(windows, files);
+  instance.SetReceiver(
+      [&windows](const QStringList &handed) { velmora::AddFilesToMainWindow(windows, handed); });
   return application.exec();
 }

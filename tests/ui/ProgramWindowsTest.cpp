@@ -21,6 +21,7 @@
 #include "app/IniFile.h"
 #include "app/ScriptedPlatform.h"
 #include "support/TestSupport.h"
+#include "ui/CommandLineFiles.h"
 #include "ui/ProgramWindows.h"
 #include "ui/QtPlatform.h"
 #include "ui/Skins.h"
@@ -80,13 +81,18 @@ class ProgramWindowsTest : public ::testing::Test {
     open();
     EXPECT_TRUE(ran);
   }
-  std::string AddedVideo() {
-    const std::string path = dir.file("clip.mpg");
+  // A short MPEG clip at `name` in the test's folder.
+  std::string Clip(const std::string &name) {
+    const std::string path = dir.file(name);
     fs::copy_file(test::SharedMedia("windows-clip.mpg",
                                     {"-f", "lavfi", "-i", "testsrc2=s=64x48:r=25:d=0.4", "-f",
                                      "lavfi", "-i", "sine=d=0.4", "-c:v", "mpeg1video", "-c:a",
                                      "mp2", "-f", "mpeg"}),
                   path);
+    return path;
+  }
+  std::string AddedVideo() {
+    const std::string path = Clip("clip.mpg");
     windows->Form1().AddDroppedFiles({path});
     QApplication::processEvents();
     return path;
@@ -125,6 +131,28 @@ TEST_F(ProgramWindowsTest, TheMainWindowStartsWithTheStoredSkinAndOutputFolder) 
   EXPECT_EQ(window.findChild<QLineEdit *>("suiEdit1")->text().toStdString(), output);
   EXPECT_EQ(windows->Form1().OutputFolder, output);
   EXPECT_EQ(window.findChild<QAction *>("N3")->shortcut(), QKeySequence(QKeySequence::HelpContents));
+}
+
+// The window program's command line: relative names against the current
+// folder, in the given order, a missing file left out as the list leaves out
+// a dropped one.
+TEST_F(ProgramWindowsTest, FilesOnTheCommandLineLandInTheListInTheirOrder) {
+  const std::string second = Clip("b clip.mpg");
+  const std::string first = Clip("视频 a.mpg");
+  Start();
+  const fs::path before = fs::current_path();
+  fs::current_path(dir.path());
+  const QStringList files = CommandLineFiles({"velmora", "b clip.mpg", QString::fromStdString(first),
+                                              "missing.mpg"});
+  fs::current_path(before);
+  AddFilesToMainWindow(*windows, files);
+  QApplication::processEvents();
+
+  auto *list = windows->MainWindow().findChild<QTreeWidget *>("AdvListView1");
+  ASSERT_EQ(list->topLevelItemCount(), 2);
+  EXPECT_EQ(list->topLevelItem(0)->text(1).toStdString(), second);
+  EXPECT_EQ(list->topLevelItem(1)->text(1).toStdString(), first);
+  EXPECT_EQ(windows->Form1().AdvListView1.Rows.size(), 2u);
 }
 
 TEST_F(ProgramWindowsTest, AChosenSkinReachesTheMainWindowAtOnceAndTheOthersWhenShown) {

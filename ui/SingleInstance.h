@@ -1,0 +1,64 @@
+#pragma once
+// One window program per user. The first program to start listens on a
+// local socket named after the user; a later start with files hands them to
+// it over that socket and ends, so that two windows never share one settings
+// file. The socket lives in $XDG_RUNTIME_DIR when that is set, otherwise in
+// Qt's default folder, and only the user may connect to it.
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QLocalServer;
+class QLocalSocket;
+
+namespace velmora {
+
+// The socket's name for this user: a path in `runtimeFolder` (by default
+// $XDG_RUNTIME_DIR), or a bare name for Qt's default folder when there is
+// none.
+QString InstanceServerName(const QString &runtimeFolder);
+QString InstanceServerName();
+
+class TSingleInstance : public QObject {
+  Q_OBJECT
+ public:
+  explicit TSingleInstance(QString serverName, QObject *parent = nullptr);
+  ~TSingleInstance() override;
+
+  // Sends `files` (absolute paths) to the program that listens and waits up
+  // to `timeoutMs` for its receipt. False when no program answers.
+  bool HandOver(const QStringList &files, int timeoutMs = 5000) const;
+  // Starts listening. A socket file that nobody answers on (left by a
+  // program that ended without removing it) is removed first. False when
+  // another program listens already, or the socket cannot be made.
+  bool Listen();
+  bool IsListening() const;
+  // Every list received goes to `receiver` on this object's thread, in the
+  // order the lists came; lists that came before the receiver was set go to
+  // it now.
+  void SetReceiver(std::function<void(const QStringList &)> receiver);
+
+ private:
+  void Accept();
+  void Read(QLocalSocket *socket);
+  void Deliver(const QStringList &files);
+
+  QString serverName_;
+  std::unique_ptr<QLocalServer> server_;
+  std::function<void(const QStringList &)> receiver_;
+  std::vector<QStringList> pending_;
+};
+
+// What a start of the window program does: hand its files to the program
+// that runs, or become the one that runs.
+enum class TInstanceRole { HandedOver, Listening, Alone };
+
+// Tries both twice, so that two programs started at the same moment end as
+// one that listens and one that hands over. Alone: neither worked (the
+// program runs without taking files from later starts).
+TInstanceRole ClaimInstance(TSingleInstance &instance, const QStringList &files);
+
+}  // namespace velmora
