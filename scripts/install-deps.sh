@@ -27,6 +27,12 @@ PACKAGES=(
   xvfb                # xvfb-run: the window program without a display
   xauth
   python3             # the skins' palette table and their contrast check
+  desktop-file-utils  # desktop-file-validate: the desktop entry's check
+  appstream           # appstreamcli: the metainfo's check
+  shared-mime-info    # the MIME database the desktop entry's types are checked against
+  groff-base          # renders the man pages in their check
+  dpkg-dev            # dpkg-shlibdeps: the Debian package's library dependencies
+  file                # CPack tells programs from other files with it
 )
 
 missing=()

@@ -1,5 +1,6 @@
 # cmake --install of the build into a fresh prefix: the programs, the theme
-# files and a desktop entry whose icon is installed in the icon theme.
+# files, a desktop entry whose icon is installed in the icon theme, the
+# AppStream metainfo and the man pages.
 #   cmake -DBUILD=<build folder> -DWORK=<scratch folder> -P Install.cmake
 cmake_minimum_required(VERSION 3.25)
 file(REMOVE_RECURSE ${WORK})
@@ -14,7 +15,11 @@ foreach(file
     share/applications/velmora.desktop
     share/icons/hicolor/48x48/apps/velmora.png
     share/icons/hicolor/128x128/apps/velmora.png
-    share/icons/hicolor/256x256/apps/velmora.png)
+    share/icons/hicolor/256x256/apps/velmora.png
+    share/metainfo/org.example.velmora.Velmora.metainfo.xml
+    share/man/man1/velmora.1.gz share/man/man1/velmora-join.1.gz
+    share/man/man1/velmora-convert.1.gz share/man/man1/velmora-probe.1.gz
+    share/man/man1/velmora-lock.1.gz)
   if(NOT EXISTS ${WORK}/${file})
     message(FATAL_ERROR "not installed: ${file}")
   endif()
@@ -27,7 +32,7 @@ if(NOT count EQUAL 13)
 endif()
 
 file(STRINGS ${WORK}/share/applications/velmora.desktop entry)
-foreach(line "Type=Application" "Exec=velmora" "Icon=velmora" "Name=Velmora")
+foreach(line "Type=Application" "Exec=velmora %F" "Icon=velmora" "Name=Velmora")
   if(NOT line IN_LIST entry)
     message(FATAL_ERROR "the desktop entry lacks ${line}")
   endif()
