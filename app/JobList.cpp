@@ -5,10 +5,11 @@
 #include <climits>
 #include <filesystem>
 
-#include "app/FileNames.h"
+#include "merge/FileNames.h"
 #include "app/MainForm.h"
-#include "app/OutputRecords.h"
-#include "app/SourceMedia.h"
+#include "merge/ListedSource.h"
+#include "merge/OutputRecords.h"
+#include "merge/SourceMedia.h"
 
 namespace velmora {
 
@@ -81,10 +82,7 @@ bool TForm1::HasRoomForMore() {
 bool TForm1::AddSourceFile(const std::string &path) {
   const int slot = FirstFreeSlot();
   if (slot < 0) return HasRoomForMore();
-  TInputOptions input;
-  InitInputOptions(input);
-  input.FileName = path;
-  if (IsDatFile(path)) input.ForceFormat = "mpeg";
+  TInputOptions input = ListedSource(path, "", Settings).Input;
   const int task = SourceConverter.CreateTask(path, &input);
   if (task < 0) {
     ReportOpenFailure(path);
@@ -92,12 +90,11 @@ bool TForm1::AddSourceFile(const std::string &path) {
   }
   const std::int64_t durationUs = KnownDuration(SourceConverter.TaskInputContext(task));
 
-  TOutputOptions intermediate;
-  InitOutputOptions(intermediate);
-  const std::string name = IntermediateName(path);
   Settings.AudioVolume = "256";
-  intermediate.FileName = name;
-  CopyOutputSettings(Settings, intermediate);
+  TMergeSource listed = ListedSource(path, IntermediateName(path), Settings);
+
+  TOutputOptions &intermediate = listed.Intermediate;
+  const std::string &name = intermediate.FileName;
   // Exact milliseconds, so that no source loses the fraction of its last
   // second; an unknown duration sets no limit.
   if (durationUs > 0)
@@ -135,19 +132,11 @@ void TForm1::ReportOpenFailure(const std::string &path) {
 }
 
 std::string TForm1::IntermediateName(const std::string &source) const {
-  const fs::path folder(OutputFolder);
-  const std::string base = FileBaseName(source);
-  const fs::path plain = folder / (base + ".mpg");
-  // Only an explicit "overwrite" choice reuses an existing file, and never
-  // when that file is a source of the list or the one being added.
-  const bool overwrite = suiComboBox4.ItemIndex == 1;
-  if (!IsListedSource(plain.string(), source) && (overwrite || !FileExists(plain.string())))
-    return plain.string();
-  for (int n = 1;; ++n) {
-    const fs::path numbered = folder / (base + "(New_" + std::to_string(n) + ").mpg");
-    if (!FileExists(numbered.string()) && !IsListedSource(numbered.string(), source))
-      return numbered.string();
-  }
+  const TFileExistsRule rule =
+      suiComboBox4.ItemIndex == 1 ? TFileExistsRule::Overwrite : TFileExistsRule::NewName;
+  return ListedIntermediateName(source, OutputFolder, rule, [&](const std::string &name) {
+    return IsListedSource(name, source);
+  });
 }
 
 bool TForm1::IsListedSource(const std::string &path, const std::string &adding) const {
@@ -239,6 +228,10 @@ void TForm1::MoveSelectedRow(int step) {
   // The selection follows the moved source, so that it can be moved on.
   AdvListView1.SelectAndFocus(j);
   std::swap(JobSlot[k], JobSlot[j]);
+  // Each row's task goes with it, so that removing a row later ends its own
+  // source's task.
+  if (k < SourceConverter.TaskCount() && j < SourceConverter.TaskCount())
+    SourceConverter.SwapTasks(k, j);
   RenumberRows();
 }
 

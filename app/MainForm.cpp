@@ -4,7 +4,7 @@
 
 #include "app/Application.h"
 #include "app/OpenDialogFilter.h"
-#include "app/OutputPresetTable.h"
+#include "merge/PresetTable.h"
 
 namespace velmora {
 
@@ -23,7 +23,7 @@ const TValueList kFileExistsChoices{"自动生成相应的新文件名", "直接
 
 TValueList ConcurrencyChoices() {
   TValueList items;
-  for (int n = 1; n <= 10; ++n) items.push_back(std::to_string(n) + "个文件");
+  for (int n = 1; n <= kMaxConcurrency; ++n) items.push_back(std::to_string(n) + "个文件");
   return items;
 }
 
@@ -95,20 +95,16 @@ TForm1::TForm1(TPlatform &platform, TRegistryStore &registry, const TProgramFile
   ToolButton5.Enabled = false;
   ToolButton4.Enabled = false;
 
-  // Library lines logged on the main thread reach every converter, so only
-  // one of them may copy such lines into the log.
-  SourceConverter.OnLog = [this](int index, TLogLevel level, const std::string &message) {
-    ConverterLog(index, level, message);
-  };
-  ConnectMergeEvents();
+  // The job passes the converters' log lines and the merge's events on.
+  Job.SetListener(this);
 }
 
 TForm1::~TForm1() {
   // Tasks stopped now end the merge without a join or a finishing action;
-  // the merge's thread ends first, as it calls the converters.
+  // the job's thread ends first, as it calls the converters.
   closing_ = true;
-  joinControl_.RequestStop();
-  mergeEvents_.Stop();
+  Job.Close();
+  Job.SetListener(nullptr);
   TApplication::Instance().ClearOnException(this);
   SetChangeListener(nullptr);
   for (TFFmpegVCL *converter : {&SourceConverter, &JoinConverter, &ProbeConverter}) {

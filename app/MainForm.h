@@ -8,14 +8,18 @@
 // change listener is called, on the thread that made the change and without
 // the lock held.
 //
+// The merge itself is a job of its own (TMergeJob): the window turns its
+// controls into a plan, starts the job, and turns the job's events into its
+// rows, merge bar, status bar and log.
+//
 // Handlers call the converters with the lock held, and the converters log
 // with their own locks held; so a log line never waits for this lock: on the
 // thread that holds it the line goes straight into mmoLog, on any other one
 // it waits in a small queue of its own that the next holder of the lock
-// empties into mmoLog. The converters' other events are handed over to the
-// merge's own thread, which handles them with the lock: a converter's thread
-// never waits for it. Code that holds the lock must still not wait for the
-// merge's thread or for the GUI thread, whose handlers need the lock too.
+// empties into mmoLog. The job's other events come on its own thread, which
+// handles them with the lock: a converter's thread never waits for it. Code
+// that holds the lock must still not wait for the job's thread or for the
+// GUI thread, whose handlers need the lock too.
 #include <array>
 #include <atomic>
 #include <functional>
@@ -25,11 +29,8 @@
 #include <string>
 #include <vector>
 
-#include "app/AppendFile.h"
 #include "app/Controls.h"
-#include "app/EventQueue.h"
 #include "app/MediaInfoValues.h"
-#include "app/MergeRun.h"
 #include "app/Platform.h"
 #include "app/ProgramFiles.h"
 #include "app/RegistryStore.h"
@@ -37,6 +38,8 @@
 #include "converter/FFmpegVCL.h"
 #include "converter/OptionRecords.h"
 #include "libav/ProgramFolder.h"
+#include "merge/MergeJob.h"
+#include "merge/OutputSettings.h"
 
 namespace velmora {
 
@@ -76,29 +79,6 @@ struct TJobSlot {
   std::string SlotState = kSlotFree;
 };
 
-// The settings of the next final encode, as the texts that become engine
-// option values; an empty text is "not set".
-struct TOutputSettings {
-  std::string VideoCodec;
-  std::string VideoTag;
-  std::string AudioCodec;       // or "AUTO"
-  int AudioBitRate = -1;        // bit/s; -1 not set, -1000 and -2000 automatic
-  std::string AudioSampleRate;  // Hz, or "AUTO"
-  std::string AudioChannels;
-  std::string AudioVolume;  // "256": unchanged
-  int VideoBitRate = -1;    // bit/s; -1 not set, -1000 none chosen
-  std::string FrameSize;    // width "*" height
-  std::string FrameRate;
-  std::string AspectRatio;
-  std::string VideoFilters;
-  std::string TargetType;  // "vcd", "svcd", "dvd"
-  std::string TvNorm;      // "PAL", "NTSC"
-  std::string OutputFormat;
-  bool AudioOnly = false;
-
-  bool operator==(const TOutputSettings &) const = default;
-};
-
 // The final encode's values kept aside while the sources are converted.
 struct TSavedFinalSettings {
   std::string AudioChannels;
@@ -110,6 +90,16 @@ struct TSavedFinalSettings {
   std::string VideoTag;
   std::string TargetType;
   std::string VideoFilters;
+};
+
+// How the window's last merge ended; its Count grows by one when a merge is
+// over (after its finishing action), so that a program can wait for it.
+struct TMergeResult {
+  int Count = 0;  // merges ended since the window was made
+  TMergeOutcome Outcome = TMergeOutcome::None;
+  std::string Message;      // what the status bar shows
+  std::string OutputPath;   // the final file (empty when none was to be made)
+  TMergeCheckReport Check;  // the output's check, when it was made
 };
 
 // The job list's columns: header and width.
@@ -132,7 +122,7 @@ struct TRegistrationResult {
   std::string Error;  // what failed, when not written
 };
 
-class TForm1 {
+class TForm1 : private TMergeListener {
  public:
   // `files` says where the settings file, the temporary folder, the skins
   // and LibAV/ are; the registry store receives the script-source
@@ -279,7 +269,7 @@ class TForm1 {
   int ChosenTypeNumber = 0;  // 1..38; 0 none
   std::array<TJobSlot, kJobSlotCount> JobSlot;
 
-  // Merge state.
+  // Merge state: the window's own view of the job's phase.
   std::string JoinPhase = kNo;
   std::string Paused = kNo;
   std::string StoppedByUser = kNo;
@@ -288,22 +278,25 @@ class TForm1 {
   std::string JoinedFileName;
   std::string FinalOutputPath;
   TSavedFinalSettings SavedFinalSettings;
-  // One chapter per source in outputs that hold chapters (the command-line
-  // merge can turn it off).
+  // What the command-line merge sets beside the controls: chapters and the
+  // final encode's codec threads (0: the library's choice).
   bool WriteSourceChapters = true;
-  // How the last merge ended; its Count grows by one when a merge is over
-  // (after its finishing action), so that a program can wait for it.
+  int FinalCodecThreads = 0;
+  // How the last merge ended.
   TMergeResult LastMerge;
 
   // What the last information request found, for the information window.
   TMediaInfoValues MediaInfo;
   TOtherWindows Windows;
 
-  // ---- Converters (declared last: they go first, before the state their
-  // handlers write) ---------------------------------------------------------
-  TFFmpegVCL SourceConverter;
-  TFFmpegVCL JoinConverter;
+  // ---- The merge and the converters (declared last: they go first, before
+  // the state their handlers write) ------------------------------------------
   TFFmpegVCL ProbeConverter;
+  TMergeJob Job;
+  // The merge's converters: sources into intermediates (also the tasks made
+  // when files are listed), and the joined file into the output.
+  TFFmpegVCL &SourceConverter = Job.SourceConverter;
+  TFFmpegVCL &JoinConverter = Job.JoinConverter;
 
   // ---- Job list ---------------------------------------------------------
   void Button6Click();  // add one file through OpenDialog1
@@ -391,36 +384,22 @@ class TForm1 {
   void btnStopClick();  // asks first
 
   // ---- The merge's internal routines ---------------------------------------
-  // Builds one source converter task per listed source; false when the merge
-  // cannot start (the window is idle again and has said why).
+  // The merge as the controls ask for it.
+  TMergePlan MergePlan() const;
+  // Sets up one conversion per listed source; false when the merge cannot
+  // start (the window is idle again and has said why).
   bool Button14Click();
-  void Button26Click();  // joins the intermediates and starts the final encode
   void Button27Click();  // deletes the intermediates of this merge
   void Button28Click();  // intermediate settings; keeps the final values aside
   void Button29Click();  // final settings, with the values kept aside
-  // Appends `source` onto `target`; on failure the caption becomes "Error".
-  TAppendResult AddToFile(const std::string &target, const std::string &source);
-  // The record of a source's intermediate file for this merge.
-  void RefreshIntermediateOptions(TOutputOptions &record) const;
   // The final file's record, from the settings after the completions.
   TOutputOptions FinalOutputOptions() const;
   // The stored choice of chkKeepAspect, read at creation; a click stores it.
   void ReadKeepAspect();
   void chkKeepAspectClick(bool checked);
-  // With chkKeepAspect: the intermediate's picture fitted into its frame
-  // size with black bands where the source's shape differs.
-  void FitIntermediatePicture(TOutputOptions &record, const TSourceMedia &media) const;
   // The final file's extension and the settings the output type completes.
   std::string FinalExtension() const;
   void ApplyFinalCompletions();
-
-  // ---- The converters' events ----------------------------------------------
-  void SourceConverterProgress(int AIndex, int ACurrentDuration, int ATotalOutputDuration);
-  void SourceConverterTerminate(int AIndex, bool AFinished, bool AException,
-                                const std::string &AMessage);
-  void JoinConverterProgress(int AIndex, int ACurrentDuration);
-  void JoinConverterTerminate(int AIndex, bool AFinished, bool AException,
-                              const std::string &AMessage);
 
   // The converters' log lines, appended to mmoLog as "#" index "." level
   // ": " message; callable on any thread, never waits for the state lock.
@@ -484,9 +463,8 @@ class TForm1 {
   void FillQualityBoxes(int presetIndex);
 
   // Merge steps.
-  // The quality boxes' selected texts into the settings.
-  void ReadQualityBoxes();
-  void ApplyAudioQualityBox();
+  // The quality boxes' selected texts.
+  TQualityChoice QualityChoice() const;
   // The final values kept aside go back into the settings.
   void RestoreSavedFinalSettings();
   // False when the tasks could not be built.
@@ -494,32 +472,20 @@ class TForm1 {
   void SetMergeCommands(bool start, bool pause, bool stop);
   // What a merge locks, available again; the merge commands for idle.
   void ReturnToIdle();
-  // A merge that could not start or join: intermediates gone, the final
-  // values back, the reason in the log and the status bar; returns the
-  // message to show, after which EndAbandonedMerge makes the window idle.
-  std::string AbandonMerge(const std::string &logLine, const std::string &message);
-  void EndAbandonedMerge(const std::string &message);
-  void MarkRows(const std::vector<std::string> &from, const std::string &to);
-  void SourcePhaseEnded();
-  // The end of a merge in its join phase (ended, failed or stopped).
-  void JoinPhaseEnded();
-  // The audio format every intermediate of this merge gets.
-  void ChooseMergeAudioFormat(const TSourceMedia &first);
-  // `path`, or with "(New_" and a number before its extension, so that what a
-  // merge writes is never a listed source, another intermediate of this
-  // merge or the final file; an existing file is reused only when
-  // `reuseExisting`.
-  std::string SafeOutputName(const std::string &path, bool reuseExisting) const;
-  // Why the final file is not what was asked for ("" when nothing failed).
-  std::string MergeFailure() const;
   // The merge's result in the status bar and the log.
   void ReportMergeResult(const std::string &message);
   void RecordMergeEnd(TMergeOutcome outcome, const std::string &message,
                       const TMergeCheckReport &check = {});
-  // Shown without the lock held.
   void ShowMergeMessage(const std::string &message, bool error);
-  // Connects the converters' events to the merge's handlers.
-  void ConnectMergeEvents();
+  // The job's events (on the job's thread, or on the thread of a command).
+  void PhaseChanged(TMergePhase phase) override;
+  void SourceChanged(const TSourceStatus &status) override;
+  void JoinProgress(int percent) override;
+  void Log(int task, TLogLevel level, const std::string &message) override;
+  void AppendFailed(const std::string &reason) override;
+  void Ended(const TMergeResultRecord &result) override;
+  // The merge prepared: the window's view of its intermediates.
+  void TakePreparedPlan();
 
   TPlatform &platform_;
   TRegistryStore &registry_;
@@ -537,15 +503,8 @@ class TForm1 {
   std::mutex listenerLock_;
   std::function<void()> listener_;
 
-  TMergeRun run_;               // what this merge keeps beside the named fields
-  TAppendControl joinControl_;  // pauses and stops the appends
-  TEventQueue mergeEvents_;     // where the converters' events are handled
   std::atomic<bool> closing_{false};  // the window goes: events change nothing
-  // While a merge's run of each converter is on. Other events (a task made
-  // when a file was added, ending as its row is removed) change nothing and
-  // must not wait for the lock, which their sender may hold.
-  std::atomic<bool> sourceRunActive_{false};
-  std::atomic<bool> joinRunActive_{false};
+  bool finalSettingsApplied_ = false;  // this merge's final values are in Settings
 };
 
 }  // namespace velmora

@@ -50,8 +50,6 @@ class TPlatform {
   virtual bool ShellOpen(const std::string &target) = 0;
   // Powers the computer off at once; false when the request was refused.
   virtual bool Shutdown() = 0;
-  // Runs `call` later on the GUI thread; callable from any thread.
-  virtual void PostToGuiThread(std::function<void()> call) = 0;
 };
 
 }  // namespace velmora

@@ -96,29 +96,4 @@ bool TScriptedPlatform::Shutdown() {
   return shutdownResult_;
 }
 
-void TScriptedPlatform::PostToGuiThread(std::function<void()> call) {
-  std::lock_guard<std::mutex> guard(lock_);
-  posted_.push_back(std::move(call));
-}
-
-int TScriptedPlatform::RunPostedCalls() {
-  int count = 0;
-  for (;;) {
-    std::function<void()> call;
-    {
-      std::lock_guard<std::mutex> guard(lock_);
-      if (posted_.empty()) return count;
-      call = std::move(posted_.front());
-      posted_.pop_front();
-    }
-    call();
-    ++count;
-  }
-}
-
-int TScriptedPlatform::PendingPostedCalls() const {
-  std::lock_guard<std::mutex> guard(lock_);
-  return static_cast<int>(posted_.size());
-}
-
 }  // namespace velmora

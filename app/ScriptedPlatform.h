@@ -1,8 +1,7 @@
 #pragma once
 // A platform without a desktop: the answers of message boxes and dialogs are
 // queued in advance, every call is recorded with its texts, shell opening and
-// shutdown are only recorded, and calls posted to the GUI thread wait until
-// RunPostedCalls. Used by the tests and by programs that run a form model
+// shutdown are only recorded. Used by the tests and by programs that run a form model
 // without a display. Safe to call from several threads.
 #include <deque>
 #include <mutex>
@@ -38,18 +37,12 @@ class TScriptedPlatform : public TPlatform {
   std::vector<TPlatformCall> Calls(const std::string &kind) const;
   void ClearCalls();
 
-  // Runs the posted calls, oldest first, including those they post; returns
-  // how many ran.
-  int RunPostedCalls();
-  int PendingPostedCalls() const;
-
   TMsgAnswer MessageBox(const std::string &text, const std::string &caption, TMsgButtons buttons,
                         TMsgIcon icon) override;
   std::vector<std::string> OpenFiles(const TOpenDialogSpec &dialog) override;
   std::optional<std::string> ChooseFolder(const std::string &title) override;
   bool ShellOpen(const std::string &target) override;
   bool Shutdown() override;
-  void PostToGuiThread(std::function<void()> call) override;
 
  private:
   void Record(TPlatformCall call);
@@ -59,7 +52,6 @@ class TScriptedPlatform : public TPlatform {
   std::deque<TMsgAnswer> answers_;
   std::deque<std::vector<std::string>> files_;
   std::deque<std::optional<std::string>> folders_;
-  std::deque<std::function<void()>> posted_;
   bool shellOpenResult_ = true;
   bool shutdownResult_ = true;
 };

@@ -43,12 +43,7 @@ bool TForm1::FormCloseQuery() {
   // a finishing action, and its thread is gone before the window's files
   // are removed.
   closing_ = true;
-  joinControl_.RequestStop();
-  for (TFFmpegVCL *converter : {&SourceConverter, &JoinConverter}) {
-    converter->DetachEvents();
-    converter->StopTasks();
-  }
-  mergeEvents_.Stop();
+  Job.Close();
   return true;
 }
 

@@ -4,7 +4,7 @@
 #
 # Checked at configure time (velmora_check_layer_includes) and by a test that
 # runs this file as a script: cmake -DVELMORA_SOURCE_DIR=<root> -P LayerIncludes.cmake
-set(VELMORA_LAYERS libav media engine converter app dialogs ui tools)
+set(VELMORA_LAYERS libav media engine converter merge app dialogs ui tools)
 
 function(velmora_check_layer_includes root)
   set(problems "")

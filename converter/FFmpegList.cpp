@@ -38,6 +38,16 @@ std::vector<std::unique_ptr<TFFmpeg>> TFFmpegList::ExtractAll() {
   return all;
 }
 
+void TFFmpegList::Swap(int a, int b) {
+  std::lock_guard<std::recursive_mutex> guard(lock_);
+  const int size = static_cast<int>(tasks_.size());
+  if (a < 0 || a >= size) throw EListError(a);
+  if (b < 0 || b >= size) throw EListError(b);
+  std::swap(tasks_[a], tasks_[b]);
+  tasks_[a]->Index = a;
+  tasks_[b]->Index = b;
+}
+
 TFFmpeg *TFFmpegList::FindByThread(std::thread::id thread) const {
   std::lock_guard<std::recursive_mutex> guard(lock_);
   for (const auto &task : tasks_)

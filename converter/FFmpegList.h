@@ -25,6 +25,8 @@ class TFFmpegList {
   // Takes the task out of the list; later tasks move up and are renumbered.
   std::unique_ptr<TFFmpeg> Extract(int index);
   std::vector<std::unique_ptr<TFFmpeg>> ExtractAll();
+  // Exchanges the places of two tasks, each taking its new place as index.
+  void Swap(int a, int b);
   // The task whose thread is `thread`, or null.
   TFFmpeg *FindByThread(std::thread::id thread) const;
   // A snapshot of the tasks in list order (the list keeps owning them).

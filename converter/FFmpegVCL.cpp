@@ -146,6 +146,8 @@ void TCustomFFmpegVCL::DeleteTask(int taskIndex) {
   tasks_.Extract(taskIndex);
 }
 
+void TCustomFFmpegVCL::SwapTasks(int a, int b) { tasks_.Swap(a, b); }
+
 void TCustomFFmpegVCL::RemoveAllTasks() {
   for (TFFmpeg *task : tasks_.Tasks()) task->StopAndWait();
   tasks_.ExtractAll();

@@ -76,6 +76,9 @@ class TCustomFFmpegVCL : public TLogLineTarget {
   // The task's first opened input (read its container duration).
   AVFormatContext *TaskInputContext(int taskIndex) const;
   void DeleteTask(int taskIndex);
+  // Exchanges the places of two tasks that are not running, so that a task
+  // keeps following the row that a client moved.
+  void SwapTasks(int a, int b);
   void RemoveAllTasks();
 
   // threadCount <= 0: one after another on the calling thread; n > 0: at

@@ -137,10 +137,12 @@ void TForm8::WriteChoices(TOutputSettings &settings) const {
 
 TChosenOutput TForm8::ChosenOutput() {
   TChosenOutput chosen;
-  chosen.Encode = PreviewFinalEncode(main_, [this] {
-    WriteChoices(main_.Settings);
-    Button8Click();
-  });
+  {
+    const TForm1::TStateLock lock = main_.Lock();
+    const TOutputType *type = FindOutputType(main_.ChosenTypeNumber);
+    chosen.Encode = PreviewFinalEncode(main_, type ? type->Preset : main_.suiComboBox5.ItemIndex,
+                                       [this](TOutputSettings &settings) { WriteChoices(settings); });
+  }
   chosen.VideoEncoderEntry = suiComboBox1.Text;
   chosen.AudioEncoderEntry = suiComboBox5.Text;
   return chosen;

@@ -9,7 +9,7 @@
 
 #include "app/Controls.h"
 #include "app/MainForm.h"
-#include "app/OutputPresetTable.h"
+#include "merge/PresetTable.h"
 #include "app/Platform.h"
 #include "dialogs/ChosenOutput.h"
 #include "dialogs/DialogWindow.h"

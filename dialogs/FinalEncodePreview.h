@@ -1,9 +1,9 @@
 #pragma once
-// The final encode a merge would make after a change of the main window's
-// output settings, without keeping the change: under the window's lock the
-// change is made, the merge's own settings routines run (those of its start
-// and of its join), their record and extension are taken, and every field
-// they touched is put back before the lock is let go.
+// The final encode a merge would make after a change of the output
+// settings, worked out on a copy of the main window's merge plan: the change
+// is made to the copy's settings, the chosen output type's preset is applied
+// to them with its default quality entries, and the merge's own settings
+// functions give the record and extension. Nothing of the window changes.
 #include <functional>
 
 #include "app/MainForm.h"
@@ -11,6 +11,9 @@
 
 namespace velmora {
 
-TFinalEncode PreviewFinalEncode(TForm1 &mainForm, const std::function<void()> &change);
+// `change` writes the wizard's choices into the settings; `preset` is the
+// output type's preset (-1: the window's own choice stays).
+TFinalEncode PreviewFinalEncode(const TForm1 &mainForm, int preset,
+                                const std::function<void(TOutputSettings &)> &change);
 
 }  // namespace velmora

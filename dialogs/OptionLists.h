@@ -3,7 +3,7 @@
 // writes into the main window's output settings.
 #include <string>
 
-#include "app/OutputPresetTable.h"
+#include "merge/PresetTable.h"
 
 namespace velmora {
 

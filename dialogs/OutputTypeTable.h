@@ -5,7 +5,7 @@
 #include <array>
 #include <vector>
 
-#include "app/OutputPresetTable.h"
+#include "merge/PresetTable.h"
 
 namespace velmora {
 

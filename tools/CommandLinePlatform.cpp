@@ -63,8 +63,4 @@ bool TCommandLinePlatform::Shutdown() {
   return shutdownAllowed_ && RunCommand({"systemctl", "poweroff", "--ignore-inhibitors"});
 }
 
-void TCommandLinePlatform::PostToGuiThread(std::function<void()> call) {
-  if (call) call();
-}
-
 }  // namespace velmora

@@ -27,8 +27,6 @@ class TCommandLinePlatform : public TPlatform {
   std::optional<std::string> ChooseFolder(const std::string &title) override;
   bool ShellOpen(const std::string &target) override;
   bool Shutdown() override;
-  // Runs the call at once: there is no GUI thread.
-  void PostToGuiThread(std::function<void()> call) override;
 
  private:
   const bool shutdownAllowed_;

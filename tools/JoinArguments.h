@@ -36,18 +36,8 @@ TJoinArguments ReadJoinArguments(const std::vector<std::string> &args);
 
 const char *JoinUsage();
 
-// The index of the entry of a box that `value` names: its exact text; for a
-// size "W*H" also "WxH"; a number equal to the number the entry starts
-// with, or, in a box whose entries start with no number, the entry's place
-// (1 for the first); or a text found in exactly one entry ("16:9"). -1 when
-// none matches.
 // A --jobs or --threads value: a whole number from 1 up; raises TUsageError.
 int CountOf(const std::string &option, const std::string &value);
 
-int MatchBoxEntry(const std::vector<std::string> &entries, const std::string &value);
-
-// The index of the preset `value` names (its number, its name, or a text
-// found in exactly one name, in any letter case); -1 when none.
-int MatchPreset(const std::vector<std::string> &names, const std::string &value);
 
 }  // namespace velmora

@@ -6,11 +6,18 @@ namespace velmora {
 
 namespace {
 
-constexpr const char *kConverting = "转换中...";
-constexpr const char *kPaused = "暂停";
-constexpr const char *kFinished = "完成";
-constexpr const char *kStopped = "停止";
 constexpr int kBarWidth = 24;
+
+// A source's state as the step lines name it ("" for none).
+std::string StepText(TSourceState state) {
+  switch (state) {
+    case TSourceState::Converting: return "converting";
+    case TSourceState::Paused: return "paused";
+    case TSourceState::Finished: return "done";
+    case TSourceState::Stopped: return "stopped";
+    default: return "";
+  }
+}
 
 std::string Clock(std::chrono::seconds time) {
   const long long s = std::max<long long>(0, time.count());
@@ -71,11 +78,11 @@ void TMergeProgress::Show(const TMergeView &view, const std::vector<std::string>
   }
   rows_.resize(view.Rows.size());
   for (std::size_t i = 0; i < view.Rows.size(); ++i) {
-    const std::string &status = view.Rows[i].Status;
+    const TSourceState state = view.Rows[i].State;
     TTimes &times = rows_[i];
     const bool wasStarted = times.Started;
-    Track(times, status == kConverting || status == kPaused,
-          status == kFinished || status == kStopped, now);
+    Track(times, state == TSourceState::Converting || state == TSourceState::Paused,
+          state == TSourceState::Finished || state == TSourceState::Stopped, now);
     // A row reports only after a while: it started when a conversion slot
     // became free, that is when the last source ended so far ended (the one
     // before it, one at a time), or with the merge when none has ended yet.
@@ -102,20 +109,16 @@ void TMergeProgress::StepLines(const TMergeView &view) {
   const std::size_t count = view.Rows.size();
   for (std::size_t i = 0; i < count; ++i) {
     TTimes &times = rows_[i];
-    const std::string &status = view.Rows[i].Status;
+    const std::string status = StepText(view.Rows[i].State);
     if (status == times.LastStatus) continue;
     times.LastStatus = status;
     const std::string prefix =
         "[" + std::to_string(i + 1) + "/" + std::to_string(count) + "] " + view.Rows[i].Name + ": ";
     char text[64] = "";
-    if (status == kConverting)
-      std::snprintf(text, sizeof text, "converting");
-    else if (status == kPaused)
-      std::snprintf(text, sizeof text, "paused");
-    else if (status == kFinished)
+    if (status == "done")
       std::snprintf(text, sizeof text, "done in %.1f s", Seconds(times.End - times.Start));
-    else if (status == kStopped)
-      std::snprintf(text, sizeof text, "stopped");
+    else
+      std::snprintf(text, sizeof text, "%s", status.c_str());
     if (*text) std::fprintf(out_, "%s%s\n", prefix.c_str(), text);
   }
   const std::string joinStatus = join_.Ended ? "ended" : join_.Started ? "running" : "";

@@ -7,13 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "merge/MergeJob.h"
+
 namespace velmora {
 
-// What the report shows, read from the window's model.
+// What the report shows, from the merge job's events.
 struct TMergeView {
   struct TRow {
-    std::string Name;    // the source's file name
-    std::string Status;  // the job list's status text
+    std::string Name;  // the source's file name
+    TSourceState State = TSourceState::Waiting;
     int Progress = 0;
   };
   std::vector<TRow> Rows;
@@ -37,7 +39,7 @@ class TMergeProgress {
   struct TTimes {
     TClock::time_point Start{}, End{};
     bool Started = false, Ended = false;
-    std::string LastStatus;
+    std::string LastStatus;  // of the plain step lines
   };
   std::string BarLine(const std::string &name, int percent, const TTimes &times,
                       TClock::time_point now) const;

@@ -1,7 +1,7 @@
-// velmora-join: the merge without a display. It builds the main window's
-// model with command-line platform services, fills the controls a user
-// would (preset, quality boxes, after-the-merge box, output folder, files)
-// and presses the same buttons: "合并", and "停止" on Ctrl+C.
+// velmora-join: the merge without a display. It turns its arguments into a
+// merge plan (the preset and the quality boxes' entries matched as the
+// window's boxes offer them), runs the merge job and prints from the job's
+// events; Ctrl+C stops the job as a confirmed "停止" does.
 //   velmora-join [options] FILE...     velmora-join --list-presets [N]
 // Exit status: 0 when the output exists and passed its check, 1 when the
 // merge or the check failed, 2 for a malformed command line, 130 after
@@ -15,11 +15,14 @@
 #include <filesystem>
 #include <thread>
 
-#include "app/MainForm.h"
+#include "app/MergeResultText.h"
 #include "libav/MainThread.h"
+#include "merge/ListedSource.h"
+#include "merge/MergeJob.h"
+#include "merge/PresetChoice.h"
 #include "tools/CommandLinePlatform.h"
-#include "tools/CopyJoin.h"
 #include "tools/JoinArguments.h"
+#include "tools/JoinListener.h"
 #include "tools/JoinProgress.h"
 
 namespace {
@@ -63,30 +66,25 @@ int UsageError(const std::string &message) {
   return kUsageStatus;
 }
 
-struct TBoxChoice {
+// The value each quality box's option was given, by the box's field.
+struct TBoxArgument {
   const char *Option;
   std::string TJoinArguments::*Value;
-  TComboBoxState TForm1::*Box;
 };
-const TBoxChoice kBoxChoices[] = {
-    {"--video-quality", &TJoinArguments::VideoQuality, &TForm1::suiComboBox6},
-    {"--audio-quality", &TJoinArguments::AudioQuality, &TForm1::suiComboBox7},
-    {"--frame-rate", &TJoinArguments::FrameRate, &TForm1::suiComboBox8},
-    {"--aspect", &TJoinArguments::Aspect, &TForm1::suiComboBox9},
-    {"--size", &TJoinArguments::FrameSize, &TForm1::suiComboBox10},
+const TBoxArgument kBoxArguments[] = {
+    {"--video-quality", &TJoinArguments::VideoQuality}, {"--audio-quality", &TJoinArguments::AudioQuality},
+    {"--frame-rate", &TJoinArguments::FrameRate},       {"--aspect", &TJoinArguments::Aspect},
+    {"--size", &TJoinArguments::FrameSize},
 };
+static_assert(std::size(kBoxArguments) == std::size(kBoxFields));
 
-// The after-the-merge box's entry for each --after value.
+// What follows the merge for each --after value.
 struct TAfterChoice {
   const char *Value;
-  int Entry;
+  TAfterAction Action;
 };
-constexpr TAfterChoice kAfterChoices[] = {{"none", 0}, {"shutdown", 1}, {"open", 2}};
-
-void ApplyPreset(TForm1 &form, int preset) {
-  form.SelectItem(form.suiComboBox5, preset);
-  form.suiComboBox5Change();
-}
+constexpr TAfterChoice kAfterChoices[] = {
+    {"none", TAfterAction::Nothing}, {"shutdown", TAfterAction::ShutDown}, {"open", TAfterAction::OpenFolder}};
 
 // Entries that start with no number are listed with their place.
 bool Numbered(const std::vector<std::string> &entries) {
@@ -95,26 +93,26 @@ bool Numbered(const std::vector<std::string> &entries) {
   return false;
 }
 
-int ListPresets(TForm1 &form, const std::string &which) {
-  const std::vector<std::string> names = form.suiComboBox5.Items;
+int ListPresets(const std::string &which) {
+  const std::vector<std::string> names = OutputPresetNames();
   if (which.empty()) {
     for (std::size_t i = 0; i < names.size(); ++i) std::printf("%2zu  %s\n", i, names[i].c_str());
     return 0;
   }
   const int preset = MatchPreset(names, which);
   if (preset < 0) return UsageError("unknown preset '" + which + "'");
-  ApplyPreset(form, preset);
   std::printf("%d  %s\n", preset, names[preset].c_str());
-  for (const TBoxChoice &choice : kBoxChoices) {
-    const TComboBoxState &box = form.*choice.Box;
-    std::printf("%s (* default):\n", choice.Option);
-    const bool numbered = Numbered(box.Items);
-    for (std::size_t i = 0; i < box.Items.size(); ++i) {
-      const char *mark = static_cast<int>(i) == box.ItemIndex ? "*" : " ";
+  const TPresetBoxes boxes = PresetBoxes(preset, "");
+  for (std::size_t b = 0; b < std::size(kBoxFields); ++b) {
+    const TBoxFill &box = boxes.*kBoxFields[b].Box;
+    std::printf("%s (* default):\n", kBoxArguments[b].Option);
+    const bool numbered = Numbered(*box.Items);
+    for (std::size_t i = 0; i < box.Items->size(); ++i) {
+      const char *mark = static_cast<int>(i) == box.Default ? "*" : " ";
       if (numbered)
-        std::printf("  %s %s\n", mark, box.Items[i].c_str());
+        std::printf("  %s %s\n", mark, (*box.Items)[i].c_str());
       else
-        std::printf("  %s %zu  %s\n", mark, i + 1, box.Items[i].c_str());
+        std::printf("  %s %zu  %s\n", mark, i + 1, (*box.Items)[i].c_str());
     }
   }
   return 0;
@@ -126,75 +124,12 @@ std::string Joined(const std::vector<std::string> &entries) {
   return text;
 }
 
-TMergeView ViewOf(TForm1 &form) {
-  auto lock = form.Lock();
-  TMergeView view;
-  for (const TListRow &row : form.AdvListView1.Rows)
-    view.Rows.push_back({fs::path(row.Columns[kColSource]).filename().string(),
-                         row.Columns[kColStatus], std::max(row.Progress, 0)});
-  view.Joining = form.JoinPhase == kYes;
-  view.JoinProgress = form.suiProgressBar1.Position;
-  return view;
-}
-
-std::string OutputLine(const TMergeResult &result) {
+std::string OutputLine(const TMergeResultRecord &result) {
   char text[96];
   std::snprintf(text, sizeof text, ", duration %.2f s, size %lld bytes",
                 static_cast<double>(result.Check.durationUs) / 1e6,
                 static_cast<long long>(result.Check.sizeBytes));
   return "output: " + result.OutputPath + text;
-}
-
-// Why sources were not added: the log's failure lines, or its last line.
-void PrintAddFailures(TForm1 &form) {
-  auto lock = form.Lock();
-  bool printed = false;
-  for (const std::string &line : form.mmoLog.Lines) {
-    if (line.rfind("***", 0) != 0) continue;
-    std::fprintf(stderr, "%s\n", line.c_str());
-    printed = true;
-  }
-  if (!printed && !form.mmoLog.Lines.empty())
-    std::fprintf(stderr, "%s\n", form.mmoLog.Lines.back().c_str());
-}
-
-int RunMerge(TForm1 &form, TCommandLinePlatform &platform) {
-  std::atomic<bool> changed{false};
-  form.SetChangeListener([&changed] {
-    changed = true;
-    TMainThread::NotifyWaiters();
-  });
-  TMergeProgress progress(stderr, isatty(STDERR_FILENO) != 0);
-  form.btnStartClick();
-  bool stopAsked = false;
-  for (;;) {
-    TMainThread::WaitWhileServing(
-        [&] { return changed.exchange(false) || (gInterrupted && !stopAsked); }, kRedrawInterval);
-    progress.Show(ViewOf(form), platform.TakeMessages());
-    TMergeResult result;
-    {
-      auto lock = form.Lock();
-      result = form.LastMerge;
-    }
-    if (result.Count > 0) {
-      form.SetChangeListener(nullptr);
-      progress.Show(ViewOf(form), platform.TakeMessages());
-      if (result.Outcome == TMergeOutcome::Done) {
-        progress.Finish(OutputLine(result));
-        return 0;
-      }
-      if (result.Outcome == TMergeOutcome::Stopped) {
-        progress.Finish("stopped");
-        return gInterrupted ? kInterruptedStatus : kFailedStatus;
-      }
-      progress.Finish(result.Message);
-      return kFailedStatus;
-    }
-    if (gInterrupted && !stopAsked) {
-      stopAsked = true;
-      form.btnStopClick();
-    }
-  }
 }
 
 // The output folder with its missing parents; says why not.
@@ -206,74 +141,107 @@ bool MakeOutputFolder(const fs::path &folder) {
   return false;
 }
 
-// The join without re-encoding: its exit status, or -1 when the sources do
-// not allow it and `orMerge` asks for the normal merge instead.
-int JoinByCopy(const std::vector<std::string> &files, const fs::path &folder,
-               const std::string &output, bool orMerge) {
-  const std::string mismatch = CopyJoinMismatch(files, fs::path(output).extension().string());
-  if (!mismatch.empty()) {
-    std::fprintf(stderr, "velmora-join: cannot join without re-encoding: %s\n", mismatch.c_str());
-    if (orMerge) {
-      std::fprintf(stderr, "velmora-join: merging with re-encoding instead\n");
-      return -1;
-    }
-    return kUsageStatus;
-  }
-  for (const std::string &file : files) {
-    std::error_code error;
-    if (fs::equivalent(file, output, error)) {
-      std::fprintf(stderr, "velmora-join: the output %s is one of the sources\n", output.c_str());
-      return kFailedStatus;
-    }
-  }
-  if (!MakeOutputFolder(folder)) return kFailedStatus;
-  std::fprintf(stderr, "[copy] joining %zu files without re-encoding\n", files.size());
-  const TCopyJoinResult result = CopyJoin(files, output);
-  std::error_code error;
-  if (!result.Finished) {
-    fs::remove(output, error);  // a part of a file, made by this join
-    std::fprintf(stderr, "velmora-join: the join failed: %s\n", result.Error.c_str());
+// What follows a merge that ended through its join.
+void AfterTheMerge(const TMergePlan &plan, TCommandLinePlatform &platform) {
+  if (plan.After == TAfterAction::ShutDown && !platform.Shutdown())
+    std::fprintf(stderr, "velmora-join: the computer could not be shut down\n");
+  if (plan.After == TAfterAction::OpenFolder && !platform.ShellOpen(plan.OutputFolder))
+    std::fprintf(stderr, "velmora-join: cannot open the folder %s\n", plan.OutputFolder.c_str());
+}
+
+// Runs the merge (`started`: it runs already) and reports it until it ends.
+int RunMerge(TMergeJob &job, const TMergePlan &plan, TJoinListener &listener,
+             TCommandLinePlatform &platform, bool started) {
+  TMergeProgress progress(stderr, isatty(STDERR_FILENO) != 0);
+  if (!started && !job.Start(plan)) {
+    const TMergeResultRecord result = job.LastResult();
+    progress.Finish(MergeEndText(result));
     return kFailedStatus;
   }
-  std::fprintf(stderr, "output: %s, duration %.2f s, size %lld bytes\n", output.c_str(),
-               static_cast<double>(result.DurationUs) / 1e6,
-               static_cast<long long>(fs::file_size(output, error)));
-  return 0;
+  bool stopAsked = false;
+  for (;;) {
+    TMainThread::WaitWhileServing(
+        [&] { return listener.TakeChanged() || (gInterrupted && !stopAsked); }, kRedrawInterval);
+    progress.Show(listener.View(), {});
+    if (const std::optional<TMergeResultRecord> result = listener.Result()) {
+      if (result->EndedAfterJoin) AfterTheMerge(plan, platform);
+      if (result->Outcome == TMergeOutcome::Done) {
+        progress.Finish(OutputLine(*result));
+        return 0;
+      }
+      if (result->Outcome == TMergeOutcome::Stopped) {
+        progress.Finish("stopped");
+        return gInterrupted ? kInterruptedStatus : kFailedStatus;
+      }
+      progress.Finish(result->Road == TMergeRoad::StreamCopy
+                          ? "velmora-join: the join failed: " + result->FinalError
+                          : MergeEndText(*result));
+      return kFailedStatus;
+    }
+    if (gInterrupted && !stopAsked) {
+      stopAsked = true;
+      job.Stop();
+    }
+  }
+}
+
+// The join without re-encoding: false with the exit status when it cannot
+// be taken (and `orMerge` does not ask for the normal merge instead).
+bool PrepareStreamCopy(TMergeJob &job, TMergePlan &plan, bool orMerge, int &status) {
+  plan.Road = TMergeRoad::StreamCopy;
+  if (job.Prepare(plan)) {
+    std::fprintf(stderr, "[copy] joining %zu files without re-encoding\n", plan.Sources.size());
+    return true;
+  }
+  const TMergeResultRecord result = job.LastResult();
+  if (result.Failure != TMergeFailure::StreamsDiffer) {
+    std::fprintf(stderr, "velmora-join: %s\n",
+                 result.Failure == TMergeFailure::OutputIsSource
+                     ? ("the output " + result.FailedPath + " is one of the sources").c_str()
+                     : result.LibraryError.c_str());
+    status = kFailedStatus;
+    return false;
+  }
+  std::fprintf(stderr, "velmora-join: cannot join without re-encoding: %s\n",
+               result.Detail.c_str());
+  if (!orMerge) {
+    status = kUsageStatus;
+    return false;
+  }
+  std::fprintf(stderr, "velmora-join: merging with re-encoding instead\n");
+  plan.Road = TMergeRoad::Intermediates;
+  status = -1;
+  return false;
 }
 
 int Join(const TJoinArguments &args) {
-  TCommandLinePlatform platform(args.After == "shutdown");
-  TRegistryStore registry(kMachineRegistryFile);
-  TForm1 form(platform, registry);
-  if (args.ListPresets) return ListPresets(form, args.ListedPreset);
-
-  const int preset = MatchPreset(form.suiComboBox5.Items, args.Preset.empty() ? "0" : args.Preset);
-  if (preset < 0)
+  if (args.ListPresets) return ListPresets(args.ListedPreset);
+  TMergePlan plan;
+  plan.Preset = MatchPreset(OutputPresetNames(), args.Preset.empty() ? "0" : args.Preset);
+  if (plan.Preset < 0)
     return UsageError("unknown preset '" + args.Preset +
                       "' (velmora-join --list-presets lists them)");
-  ApplyPreset(form, preset);
-  for (const TBoxChoice &choice : kBoxChoices) {
-    const std::string &value = args.*choice.Value;
+  ChoosePreset(plan, plan.Preset);
+  const TPresetBoxes boxes = PresetBoxes(plan.Preset, plan.Settings.TvNorm);
+  for (std::size_t b = 0; b < std::size(kBoxFields); ++b) {
+    const std::string &value = args.*kBoxArguments[b].Value;
     if (value.empty()) continue;
-    TComboBoxState &box = form.*choice.Box;
-    const int entry = MatchBoxEntry(box.Items, value);
+    const TValueList &items = *(boxes.*kBoxFields[b].Box).Items;
+    const int entry = MatchBoxEntry(items, value);
     if (entry < 0)
-      return UsageError("'" + value + "' is not an entry of " + choice.Option + " for preset " +
-                        std::to_string(preset) + "; its entries are:" + Joined(box.Items));
-    form.SelectItem(box, entry);
+      return UsageError("'" + value + "' is not an entry of " + kBoxArguments[b].Option +
+                        " for preset " + std::to_string(plan.Preset) + "; its entries are:" +
+                        Joined(items));
+    plan.Quality.*kBoxFields[b].Choice = items[entry];
   }
-  form.WriteSourceChapters = !args.NoChapters;
-  // Sources converted at once: the concurrency box's entry (1 to 10 files).
+  plan.Chapters = !args.NoChapters;
   const int processors = OnlineProcessors();
   const int jobs = args.Jobs.empty() ? processors : CountOf("--jobs", args.Jobs);
-  const int entries = static_cast<int>(form.suiComboBox3.Items.size());
-  form.SelectItem(form.suiComboBox3, std::min(jobs, entries) - 1);
-  form.JoinConverter.SetCodecThreads(args.Threads.empty() ? processors
-                                                          : CountOf("--threads", args.Threads));
-  // For this merge only: the window's stored choice stays as it is.
-  form.chkKeepAspect.Checked = args.Fit == "pad";
+  plan.Concurrency = std::min(jobs, kMaxConcurrency);
+  plan.CodecThreads = args.Threads.empty() ? processors : CountOf("--threads", args.Threads);
+  plan.KeepAspect = args.Fit == "pad";
   for (const TAfterChoice &after : kAfterChoices)
-    if (args.After == after.Value) form.SelectItem(form.suiComboBox1, after.Entry);
+    if (args.After == after.Value) plan.After = after.Action;
 
   std::vector<std::string> files;
   for (const std::string &file : args.Files) {
@@ -284,31 +252,25 @@ int Join(const TJoinArguments &args) {
   const fs::path folder =
       fs::absolute(args.OutputFolder.empty() ? fs::current_path() : fs::path(args.OutputFolder))
           .lexically_normal();
+  plan.OutputFolder = folder.string();
+  ListSources(plan, files);
+
+  TCommandLinePlatform platform(plan.After == TAfterAction::ShutDown);
+  TJoinListener listener(files);
+  TMergeJob job;
+  job.SetListener(&listener);
   if (!args.Copy.empty()) {
-    std::string problem;
-    if (!LoadCopyJoinLibraries(problem)) {
-      std::fprintf(stderr, "velmora-join: %s\n", problem.c_str());
-      return kFailedStatus;
+    int status = 0;
+    if (PrepareStreamCopy(job, plan, args.Copy == "auto", status)) {
+      job.Run();
+      return RunMerge(job, plan, listener, platform, true);
     }
-    const std::string output =
-        (folder / ("ALL_" + fs::path(files[0]).stem().string() + form.FinalExtension())).string();
-    if (const int status = JoinByCopy(files, folder, output, args.Copy == "auto"); status >= 0)
-      return status;
+    if (status >= 0) return status;
+    listener.Reset();
   }
-
   if (!MakeOutputFolder(folder)) return kFailedStatus;
-  form.SetOutputFolder(folder.string());
-
-  form.AddDroppedFiles(files);
-  for (const std::string &message : platform.TakeMessages())
-    std::fprintf(stderr, "%s\n", message.c_str());
-  if (form.AdvListView1.RowCount() != static_cast<int>(files.size())) {
-    PrintAddFailures(form);
-    std::fprintf(stderr, "velmora-join: not every file could be added; nothing was joined\n");
-    return kFailedStatus;
-  }
   if (gInterrupted) return kInterruptedStatus;
-  return RunMerge(form, platform);
+  return RunMerge(job, plan, listener, platform, false);
 }
 
 }  // namespace

@@ -134,10 +134,6 @@ bool TQtPlatform::Shutdown() {
   return QProcess::execute("systemctl", {"poweroff", "--ignore-inhibitors"}) == 0;
 }
 
-void TQtPlatform::PostToGuiThread(std::function<void()> call) {
-  QMetaObject::invokeMethod(qApp, std::move(call), Qt::QueuedConnection);
-}
-
 void InstallMainThreadHandOver() {
   TMainThread::Init();
   TMainThread::SetWakeUpHook([] {

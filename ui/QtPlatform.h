@@ -18,7 +18,6 @@ class TQtPlatform : public TPlatform {
   std::optional<std::string> ChooseFolder(const std::string &title) override;
   bool ShellOpen(const std::string &target) override;
   bool Shutdown() override;
-  void PostToGuiThread(std::function<void()> call) override;
 };
 
 // Makes the calling thread (the GUI thread, with the application object

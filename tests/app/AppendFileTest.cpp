@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "FormFixture.h"
-#include "app/AppendFile.h"
+#include "merge/AppendFile.h"
 
 namespace velmora {
 namespace {

@@ -8,7 +8,7 @@
 #include <mutex>
 
 #include "FormFixture.h"
-#include "app/ProgressPercent.h"
+#include "merge/ProgressPercent.h"
 #include "libav/FFmpegHeaders.h"
 
 namespace velmora {
@@ -307,6 +307,22 @@ class JobListEditTest : public JobListTest {
   }
   std::vector<std::string> paths;
 };
+
+TEST_F(JobListEditTest, AMovedRowTakesItsTaskAlong) {
+  // The file each task reads, in task order.
+  const auto taskSources = [this] {
+    std::vector<std::string> sources;
+    for (int i = 0; i < form->SourceConverter.TaskCount(); ++i)
+      sources.push_back(fs::path(form->SourceConverter.TaskInputContext(i)->url).filename());
+    return sources;
+  };
+  form->SelectRow(0);
+  form->Button11Click();  // a moves below b
+  form->SelectRow(0);
+  form->btnRemoveClick();  // b goes, with its own task
+  EXPECT_EQ(SlotSources(), (std::vector<std::string>{paths[0], paths[2]}));
+  EXPECT_EQ(taskSources(), (std::vector<std::string>{"a.mpg", "c.mpg"}));
+}
 
 TEST_F(JobListEditTest, RemovingTheMiddleRowRenumbersAndSelectsTheNext) {
   form->SelectRow(1);

@@ -14,11 +14,6 @@ namespace {
 // A long time for any merge of the tests, also under the sanitizers.
 constexpr auto kMergeTimeLimit = std::chrono::seconds(100);
 
-std::string Trimmed(std::string text) {
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-  return text;
-}
-
 }  // namespace
 
 void EventGate::Pass() {
@@ -92,29 +87,13 @@ void MergeFixture::ReportOften() {
   form->JoinConverter.SetProgressInterval(100);
 }
 
-std::string MergeFixture::Checksum(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::uint64_t hash = 1469598103934665603ull;  // FNV-1a
-  char c;
-  while (in.get(c)) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-  return std::to_string(hash) + ":" + std::to_string(fs::file_size(path));
-}
+std::string MergeFixture::Checksum(const std::string &path) { return FileChecksum(path); }
 
-std::string MergeFixture::FormatName(const std::string &path) {
-  std::string format;
-  RunProgram({"ffprobe", "-v", "error", "-show_entries", "format=format_name", "-of",
-              "default=nw=1:nk=1", path},
-             &format);
-  return Trimmed(format);
-}
+std::string MergeFixture::FormatName(const std::string &path) { return ProbeFormatName(path); }
 
 std::string MergeFixture::StreamEntry(const std::string &path, const std::string &type,
                                       const std::string &entry) {
-  std::string value;
-  RunProgram({"ffprobe", "-v", "error", "-select_streams", type.substr(0, 1) + ":0",
-              "-show_entries", "stream=" + entry, "-of", "default=nw=1:nk=1", path},
-             &value);
-  return Trimmed(value);
+  return ProbeStreamEntry(path, type, entry);
 }
 
 }  // namespace velmora::test

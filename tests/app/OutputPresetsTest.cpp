@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/MainForm.h"
-#include "app/OutputPresetTable.h"
+#include "merge/PresetTable.h"
 #include "app/ScriptedPlatform.h"
 #include "support/TestSupport.h"
 

@@ -1,5 +1,5 @@
 // Fitting a source's picture into the chosen frame size, keeping its shape.
-#include "app/PictureFit.h"
+#include "merge/PictureFit.h"
 
 #include <gtest/gtest.h>
 

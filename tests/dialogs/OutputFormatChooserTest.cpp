@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "WizardFixture.h"
-#include "app/OutputPresetTable.h"
+#include "merge/PresetTable.h"
 
 namespace velmora::test {
 namespace {

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <functional>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
 #include <random>
 
 #include "libav/FFmpegLoader.h"
@@ -121,6 +123,40 @@ ScopedTimeZone::~ScopedTimeZone() {
   else
     unsetenv("TZ");
   tzset();
+}
+
+namespace {
+
+std::string WithoutLineEnd(std::string text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  return text;
+}
+
+}  // namespace
+
+std::string FileChecksum(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::uint64_t hash = 1469598103934665603ull;  // FNV-1a
+  char c;
+  while (in.get(c)) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+  return std::to_string(hash) + ":" + std::to_string(std::filesystem::file_size(path));
+}
+
+std::string ProbeFormatName(const std::string &path) {
+  std::string format;
+  RunProgram({"ffprobe", "-v", "error", "-show_entries", "format=format_name", "-of",
+              "default=nw=1:nk=1", path},
+             &format);
+  return WithoutLineEnd(format);
+}
+
+std::string ProbeStreamEntry(const std::string &path, const std::string &type,
+                                      const std::string &entry) {
+  std::string value;
+  RunProgram({"ffprobe", "-v", "error", "-select_streams", type.substr(0, 1) + ":0",
+              "-show_entries", "stream=" + entry, "-of", "default=nw=1:nk=1", path},
+             &value);
+  return WithoutLineEnd(value);
 }
 
 }  // namespace velmora::test

@@ -39,6 +39,15 @@ std::string SharedMedia(const std::string &fileName, const std::vector<std::stri
 // The standard set of FFmpeg libraries, loaded from the system.
 void LoadSystemLibraries();
 
+// A file's contents as a checksum with its size.
+std::string FileChecksum(const std::string &path);
+// The container's name as the ffmpeg tools give it ("avi", "matroska,webm").
+std::string ProbeFormatName(const std::string &path);
+// The value of one entry of ffprobe's stream list for the first stream of a
+// type ("video" or "audio"), for example "sample_rate".
+std::string ProbeStreamEntry(const std::string &path, const std::string &type,
+                             const std::string &entry);
+
 // Sets the time zone (TZ) for the lifetime of the object.
 class ScopedTimeZone {
  public:

@@ -32,15 +32,16 @@ std::string Report(const std::vector<std::pair<int, TMergeView>> &snapshots) {
   return printed;
 }
 
-TMergeView Rows(std::initializer_list<const char *> statuses) {
+TMergeView Rows(std::initializer_list<TSourceState> states) {
   TMergeView view;
   int i = 0;
-  for (const char *status : statuses) view.Rows.push_back({"s" + std::to_string(++i), status});
+  for (TSourceState state : states) view.Rows.push_back({"s" + std::to_string(++i), state});
   return view;
 }
 
 TEST(JoinProgressTest, EachSourceIsTimedFromTheFreeSlotItTook) {
-  const char *ready = "准备", *running = "转换中...", *done = "完成";
+  const TSourceState ready = TSourceState::Waiting, running = TSourceState::Converting,
+                     done = TSourceState::Finished;
   // One at a time: the second starts when the first ends and reports late.
   const std::string serial = Report({{0, Rows({ready, ready})},
                                      {5, Rows({done, ready})},

@@ -1,4 +1,4 @@
-#include "app/FileNames.h"
+#include "merge/FileNames.h"
 
 #include <filesystem>
 
@@ -40,6 +40,19 @@ bool SameFile(const std::string &a, const std::string &b) {
 bool FileExists(const std::string &path) {
   std::error_code error;
   return fs::exists(path, error);
+}
+
+std::string FirstUsableName(const std::string &path, bool reuseExisting,
+                            const std::function<bool(const std::string &, bool)> &usable) {
+  const std::string extension = FileExtension(path);
+  std::string base = WithExtension(path, "");
+  if (const auto mark = base.find(kNewNameMark); mark != std::string::npos) base.resize(mark);
+  const std::string plain = base + extension;
+  if (usable(plain, reuseExisting)) return plain;
+  for (int n = 1;; ++n) {
+    const std::string numbered = base + kNewNameMark + std::to_string(n) + ")" + extension;
+    if (usable(numbered, false)) return numbered;
+  }
 }
 
 }  // namespace velmora

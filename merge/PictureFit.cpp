@@ -1,4 +1,4 @@
-#include "app/PictureFit.h"
+#include "merge/PictureFit.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "app/EventQueue.h"
+#include "merge/EventQueue.h"
 
 #include "libav/MainThread.h"
 

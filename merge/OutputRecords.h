@@ -1,5 +1,5 @@
 #pragma once
-// How the window's output settings become the option records of the
+// How the output settings become the option records of the
 // intermediate and final encodes, each field only under its condition.
 #include <string>
 

@@ -1,9 +1,14 @@
 #pragma once
-// The output presets of the main window's output type box and the value
-// lists they put into the five quality boxes.
+// The output presets, one row each with all of a preset's facts: its name,
+// what it writes into the output settings, the value lists it puts into the
+// five quality boxes, and how a merge encodes with it (audio quality box,
+// the values its intermediates are fixed at, the output's extension and what
+// the output type completes).
 #include <array>
 #include <string>
 #include <vector>
+
+#include "merge/OutputSettings.h"
 
 namespace velmora {
 
@@ -32,6 +37,42 @@ struct TListChoice {
   int Entry;
 };
 
+// What some presets fix for their intermediates; null or 0: left alone.
+struct TIntermediateValues {
+  const char *FrameSize;
+  const char *FrameRate;
+  int VideoBitRate;
+  const char *AudioChannels;
+  const char *AudioSampleRate;
+  int AudioBitRate;
+};
+
+// When an output type completes a field of the final settings.
+enum class TWhen {
+  Always,
+  IfEmpty,  // only when the field is empty ("AUTO" is not empty)
+  IfUnset,  // the audio bit rate only when it is -1
+  IfUnsetOrZero,
+};
+
+// One field an output type completes: a text field or the audio bit rate.
+struct TCompletion {
+  std::string TOutputSettings::*Text;  // null: the audio bit rate
+  const char *Value;                   // the text ("" empties the field)
+  int BitRate;
+  TWhen When;
+};
+using TCompletions = std::vector<TCompletion>;
+
+// How a merge encodes with a preset.
+struct TPresetEncodes {
+  bool AudioQualityBox;  // the audio quality box sets both encodes' audio
+  const TIntermediateValues *Intermediate;  // null: nothing fixed
+  bool FinalAudioFromWindow;  // the final audio is the window's, whatever the box says
+  const char *Extension;      // of the output file, with its dot
+  const TCompletions *Completions;
+};
+
 struct TOutputPreset {
   const char *Name;  // the entry of the output type box
   TVideoRule Video;
@@ -47,6 +88,7 @@ struct TOutputPreset {
   TListChoice FrameSize;   // the entry for PAL (and for every preset without a disc target)
   int FrameSizeNtscEntry;  // the entry when the TV norm is "NTSC"
   TListChoice FrameRate;
+  TPresetEncodes Encodes;
 };
 
 inline constexpr int kPresetCount = 45;
@@ -60,5 +102,12 @@ inline constexpr int kAudioQualityDefaultEntry = 2;
 
 // The names of all presets, in box order.
 std::vector<std::string> OutputPresetNames();
+
+// What choosing preset `index` writes into the settings: its codec rules,
+// its disc target, container and audio-only mark, and the AMR audio.
+void ApplyPresetSettings(int index, TOutputSettings &settings);
+
+// The preset at `index`; an index out of range gives the first one.
+const TOutputPreset &PresetAt(int index);
 
 }  // namespace velmora

@@ -1,8 +1,8 @@
-#include "app/OutputRecords.h"
+#include "merge/OutputRecords.h"
 
 #include <charconv>
 
-#include "app/MainForm.h"
+#include "merge/OutputSettings.h"
 
 namespace velmora {
 

@@ -1,4 +1,4 @@
-#include "app/SourceMedia.h"
+#include "merge/SourceMedia.h"
 
 #include "libav/FFmpegHeaders.h"
 #include "libav/FFmpegLoader.h"

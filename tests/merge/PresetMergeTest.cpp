@@ -1,4 +1,4 @@
-// Every output preset as a real merge of three small generated sources of
+// Every output preset as a real merge job of three small generated sources of
 // mixed containers, sizes, frame rates, sample rates and channel layouts
 // (audio presets: three sound files): the output's name, container and
 // codecs, its duration against the sources', decoding without error, and
@@ -8,14 +8,14 @@
 #include <cmath>
 
 #include "FlashAndBeep.h"
-#include "MergeFixture.h"
-#include "app/OutputPresetTable.h"
+#include "JobFixture.h"
 #include "libav/FFmpegLoader.h"
+#include "merge/PresetTable.h"
 
 namespace velmora {
 namespace {
 
-using test::MergeFixture;
+using test::JobFixture;
 
 struct PresetRow {
   int Preset;
@@ -133,7 +133,7 @@ double SyncTolerance(int preset, double sourceRate, double outputRate) {
   return tolerance;
 }
 
-class PresetMergeTest : public MergeFixture, public ::testing::WithParamInterface<PresetRow> {};
+class PresetMergeTest : public JobFixture, public ::testing::WithParamInterface<PresetRow> {};
 
 TEST_P(PresetMergeTest, MergesThreeSourcesIntoACompleteFile) {
   const PresetRow &row = GetParam();
@@ -146,32 +146,26 @@ TEST_P(PresetMergeTest, MergesThreeSourcesIntoACompleteFile) {
     std::filesystem::copy_file(test::SharedMedia(std::string("preset-") + recipe.Name, recipe.Args),
                                path);
     sources.push_back(path);
-    checksums.push_back(Checksum(path));
+    checksums.push_back(test::FileChecksum(path));
   }
-  form->SelectItem(form->suiComboBox5, row.Preset);
-  form->suiComboBox5Change();
-  form->SelectItem(form->suiComboBox1, 0);  // nothing after the merge
-  for (const std::string &source : sources) Add(source);
-  ASSERT_EQ(form->AdvListView1.RowCount(), 3) << form->mmoLog.Text();
-
+  const TMergeResultRecord result = Run(Plan(row.Preset, sources));
+  for (std::size_t i = 0; i < sources.size(); ++i)
+    EXPECT_EQ(test::FileChecksum(sources[i]), checksums[i]);
   // Without an AMR encoder the final encode cannot be set up, and says so.
-  const bool amrMissing = row.Preset == 44 && !ff.avcodec_find_encoder_by_name("libopencore_amrnb");
-  const TMergeResult result = Merge();
-  for (std::size_t i = 0; i < sources.size(); ++i) EXPECT_EQ(Checksum(sources[i]), checksums[i]);
-  if (amrMissing) {
+  if (row.Preset == 44 && !ff.avcodec_find_encoder_by_name("libopencore_amrnb")) {
     EXPECT_EQ(result.Outcome, TMergeOutcome::Failed);
-    EXPECT_NE(result.Message.find("Unknown encoder 'libamr_nb'"), std::string::npos)
-        << result.Message;
+    EXPECT_NE(result.FinalSetupError.find("Unknown encoder 'libamr_nb'"), std::string::npos)
+        << result.FinalSetupError;
     return;
   }
-  ASSERT_EQ(result.Outcome, TMergeOutcome::Done) << result.Message << "\n" << form->mmoLog.Text();
+  ASSERT_EQ(result.Outcome, TMergeOutcome::Done)
+      << int(result.Failure) << " " << result.FinalSetupError << result.FinalError;
   EXPECT_EQ(result.OutputPath, Out(row.Output));
   EXPECT_EQ(OutputFiles(), std::vector<std::string>{row.Output});  // the intermediates are gone
-  EXPECT_EQ(FormatName(result.OutputPath), row.Format);
-  EXPECT_EQ(StreamEntry(result.OutputPath, "video", "codec_name"), row.Video);
-  EXPECT_EQ(StreamEntry(result.OutputPath, "audio", "codec_name"), row.Audio);
+  EXPECT_EQ(test::ProbeFormatName(result.OutputPath), row.Format);
+  EXPECT_EQ(test::ProbeStreamEntry(result.OutputPath, "video", "codec_name"), row.Video);
+  EXPECT_EQ(test::ProbeStreamEntry(result.OutputPath, "audio", "codec_name"), row.Audio);
   EXPECT_NEAR(result.Check.durationUs, result.Check.expectedUs, result.Check.toleranceUs);
-  EXPECT_EQ(form->suiProgressBar1.Position, 100);
 
   const test::TFlashesAndBeeps found = test::FindFlashesAndBeeps(result.OutputPath);
   ASSERT_TRUE(found.Opened);

@@ -1,10 +1,10 @@
-#include "app/SourceChapters.h"
+#include "merge/SourceChapters.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
-#include "app/FileNames.h"
+#include "merge/FileNames.h"
 
 namespace velmora {
 

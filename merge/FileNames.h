@@ -1,5 +1,6 @@
 #pragma once
 // Small helpers on file names and paths shared by the job list and the merge.
+#include <functional>
 #include <string>
 
 namespace velmora {
@@ -17,5 +18,14 @@ bool IsDatFile(const std::string &path);
 // Both paths name the same file (also through links), or would once made.
 bool SameFile(const std::string &a, const std::string &b);
 bool FileExists(const std::string &path);
+
+// The mark of a new name made for a file whose name was taken.
+inline constexpr const char *kNewNameMark = "(New_";
+// `path`, or the same with "(New_" and a number before its extension (the
+// smallest from 1 up), so that `usable(name, mayExist)` accepts it; a mark
+// the path already has is dropped first. Only `path` itself may name an
+// existing file, and only when `reuseExisting`.
+std::string FirstUsableName(const std::string &path, bool reuseExisting,
+                            const std::function<bool(const std::string &, bool)> &usable);
 
 }  // namespace velmora

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/SourceMedia.h"
+#include "merge/SourceMedia.h"
 #include "converter/OptionRecords.h"
 #include "media/MergedFileCheck.h"
 

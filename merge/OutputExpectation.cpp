@@ -1,4 +1,4 @@
-#include "app/MergeCheck.h"
+#include "merge/OutputExpectation.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -44,41 +44,6 @@ std::string ChosenCodec(const std::string &encoder, const AVOutputFormat *format
   return id == AV_CODEC_ID_NONE ? std::string() : ff.avcodec_get_name(id);
 }
 
-std::string Seconds(std::int64_t us) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.2f", static_cast<double>(us) / 1e6);
-  return text;
-}
-
-std::string SizeText(std::int64_t bytes) {
-  char text[48];
-  if (bytes >= 1024 * 1024)
-    std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / (1024.0 * 1024.0));
-  else
-    std::snprintf(text, sizeof text, "%lld 字节", static_cast<long long>(bytes));
-  return text;
-}
-
-using F = TMergeCheckFailure;
-struct TFailureText {
-  F Failure;
-  const char *Text;
-};
-constexpr TFailureText kFailureTexts[] = {
-    {F::CannotOpen, "无法打开输出文件"},
-    {F::NoVideo, "输出文件没有视频"},
-    {F::UnexpectedVideo, "输出文件不应有视频"},
-    {F::WrongVideoCodec, "输出文件的视频编码不对"},
-    {F::NoAudio, "输出文件没有音频"},
-    {F::WrongAudioCodec, "输出文件的音频编码不对"},
-    {F::NoPictureAtStart, "输出文件开头的视频无法解码"},
-    {F::NoSoundAtStart, "输出文件开头的音频无法解码"},
-    {F::NoPictureAtEnd, "输出文件结尾的视频无法解码"},
-    {F::NoSoundAtEnd, "输出文件结尾的音频无法解码"},
-    {F::TooShort, "输出文件比源文件的总时长短"},
-    {F::TooLong, "输出文件比源文件的总时长长"},
-};
-
 }  // namespace
 
 TMergeExpectation ExpectedOutput(const TOutputOptions &final, const std::string &path,
@@ -106,29 +71,6 @@ TMergeExpectation ExpectedOutput(const TOutputOptions &final, const std::string 
   expected.videoCodec = ChosenCodec(final.VideoCodec, format, AVMEDIA_TYPE_VIDEO);
   expected.audioCodec = ChosenCodec(final.AudioCodec, format, AVMEDIA_TYPE_AUDIO);
   return expected;
-}
-
-std::string CheckFailureText(const TMergeCheckReport &report) {
-  std::string text = "输出文件检查未通过";
-  for (const TFailureText &entry : kFailureTexts)
-    if (entry.Failure == report.failure) text = entry.Text;
-  switch (report.failure) {
-    case F::WrongVideoCodec:
-      return text + "（" + report.videoCodec + "）";
-    case F::WrongAudioCodec:
-      return text + "（" + report.audioCodec + "）";
-    case F::TooShort:
-    case F::TooLong:
-      return text + "（" + Seconds(report.durationUs) + " 秒，应为 " + Seconds(report.expectedUs) +
-             " 秒）";
-    default:
-      return text;
-  }
-}
-
-std::string CheckPassedText(const std::string &path, const TMergeCheckReport &report) {
-  return "合并完成：" + path + "（时长 " + Seconds(report.durationUs) + " 秒，大小 " +
-         SizeText(report.sizeBytes) + "）";
 }
 
 }  // namespace velmora

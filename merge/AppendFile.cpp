@@ -1,4 +1,4 @@
-#include "app/AppendFile.h"
+#include "merge/AppendFile.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

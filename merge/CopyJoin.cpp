@@ -1,4 +1,4 @@
-#include "tools/CopyJoin.h"
+#include "merge/CopyJoin.h"
 
 #include <cstring>
 #include <filesystem>

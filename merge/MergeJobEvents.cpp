@@ -1,0 +1,299 @@
+// The merge as its converters' events drive it, on the job's own thread:
+// each source's progress and end, the join of the intermediates and the
+// start of the final encode, its progress, and the end of the merge with the
+// check of its output.
+#include <filesystem>
+
+#include "libav/MainThread.h"
+#include "media/MergedFileCheck.h"
+#include "merge/EncodeSettings.h"
+#include "merge/FileNames.h"
+#include "merge/MergeJob.h"
+#include "merge/OutputExpectation.h"
+#include "merge/ProgressPercent.h"
+#include "merge/SourceChapters.h"
+
+namespace velmora {
+
+namespace fs = std::filesystem;
+
+void TMergeJob::ConnectConverters() {
+  SourceConverter.OnLog = [this](int index, TLogLevel level, const std::string &message) {
+    {
+      std::lock_guard<std::mutex> guard(lock_);
+      if (capturing_) createLog_.push_back(message);
+    }
+    Tell([&](TMergeListener &l) { l.Log(index, level, message); });
+  };
+  // Library lines logged on the main thread belong to no task and reach
+  // every converter; the source converter passes them on already.
+  JoinConverter.OnLog = [this](int index, TLogLevel level, const std::string &message) {
+    if (index < 0 && TMainThread::IsMainThread()) return;
+    Tell([&](TMergeListener &l) { l.Log(index, level, message); });
+  };
+  // The other events are handed to the job's thread: the converters call
+  // here with their event lock held.
+  SourceConverter.OnProgress = [this](int index, int, int, int current, float, float, std::int64_t,
+                                      int total) {
+    events_.Post([=, this] { SourceProgress(index, current, total); });
+  };
+  SourceConverter.OnTerminate = [this](int index, bool finished, bool exception,
+                                       const std::string &message) {
+    events_.Post([=, this] { SourceTerminated(index, finished, exception, message); });
+  };
+  JoinConverter.OnProgress = [this](int, int, int, int current, float, float, std::int64_t, int) {
+    events_.Post([=, this] { EncodeProgress(current); });
+  };
+  JoinConverter.OnTerminate = [this](int index, bool finished, bool exception,
+                                     const std::string &message) {
+    events_.Post([=, this] { EncodeTerminated(index, finished, exception, message); });
+  };
+}
+
+void TMergeJob::ReportSource(const TSourceStatus &status) {
+  Tell([&](TMergeListener &l) { l.SourceChanged(status); });
+}
+
+// ---- The sources ------------------------------------------------------------------
+
+void TMergeJob::SourceProgress(int index, int currentMs, int totalMs) {
+  if (!sourceRunActive_ || closing_) return;
+  TSourceStatus status;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (index < 0 || index >= static_cast<int>(sources_.size())) return;
+    TSourceStatus &source = sources_[index];
+    source.Seconds = currentMs / 1000;
+    source.Percent = ProgressPercent(currentMs, totalMs);
+    // A report that was on its way when the sources were paused keeps the
+    // source's state.
+    if (phase_ != TMergePhase::Paused) source.State = TSourceState::Converting;
+    status = source;
+  }
+  status.Progress = true;
+  ReportSource(status);
+}
+
+void TMergeJob::SourceTerminated(int index, bool finished, bool exception,
+                                 const std::string &message) {
+  if (!sourceRunActive_ || closing_) return;
+  if (index < 0) {
+    SourcesEnded();
+    return;
+  }
+  TSourceStatus status;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (index >= static_cast<int>(sources_.size())) return;
+    TSourceStatus &source = sources_[index];
+    if (finished) {
+      source.Percent = 100;
+      source.State = TSourceState::Finished;
+    } else if (exception) {
+      source.State = TSourceState::Failed;
+    }
+    if (exception) plan_.Sources[index].Error = message;
+    status = source;
+  }
+  if (finished || exception) ReportSource(status);
+}
+
+void TMergeJob::SourcesEnded() {
+  sourceRunActive_ = false;
+  bool stopped = false;
+  std::vector<TSourceStatus> ended;
+  TMergeResultRecord result;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    stopped = stopRequested_;
+    if (stopped) {
+      for (TSourceStatus &source : sources_) {
+        if (source.State != TSourceState::Converting && source.State != TSourceState::Paused)
+          continue;
+        source.State = TSourceState::Stopped;
+        ended.push_back(source);
+      }
+      result = result_;
+      result.Outcome = TMergeOutcome::Stopped;
+      result.Sources = plan_.Sources;
+    } else if (phase_ == TMergePhase::Paused) {
+      // A pause that came as the last source ended pauses the join.
+      joinPaused_ = true;
+      appendControl_.SetPaused(true);
+    }
+  }
+  if (stopped) {
+    // The intermediates stay: the merge may be run again.
+    for (const TSourceStatus &source : ended) ReportSource(source);
+    Finish(result);
+    return;
+  }
+  SetPhase(TMergePhase::Joining);
+  JoinAndEncode();
+}
+
+// ---- The join and the final encode -----------------------------------------------------
+
+void TMergeJob::JoinAndEncode() {
+  // The intermediates that exist, in the sources' order: the first of them
+  // becomes the joined file, so one missing intermediate loses only its own
+  // source.
+  std::vector<std::string> parts;
+  std::vector<TChapterSource> chapters;
+  for (const TMergeSource &source : plan_.Sources) {
+    const std::string &file = source.IntermediatePath;
+    if (file.empty() || !FileExists(file) || IsSource(file)) continue;
+    parts.push_back(file);
+    chapters.push_back({source.Input.FileName, source.Media.DurationUs});
+  }
+  for (std::size_t k = 1; k < parts.size(); ++k) {
+    std::string error;
+    const TAppendResult appended = AppendFile(parts.front(), parts[k], &appendControl_, &error);
+    if (appended == TAppendResult::Stopped) break;
+    if (appended == TAppendResult::Failed)
+      Tell([&](TMergeListener &l) { l.AppendFailed(error); });
+  }
+  bool stopped = false;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    stopped = stopRequested_;
+  }
+  if (stopped || closing_) {
+    // Stopped during the appends: the merge ends without a final task.
+    EncodeEnded();
+    return;
+  }
+  const std::string joined =
+      parts.empty() ? (plan_.Sources.empty() ? "" : plan_.Sources[0].IntermediatePath)
+                    : parts.front();
+  TInputOptions input;
+  InitInputOptions(input);
+  input.FileName = joined;
+  if (IsDatFile(joined)) input.ForceFormat = "mpeg";
+  const int task = JoinConverter.CreateTask(joined, &input);
+  if (task < 0) {
+    const std::string error = JoinConverter.LastError();
+    Fail(TMergeFailure::CannotOpenJoined, joined, error);
+    return;
+  }
+  const std::string extension = FinalExtension(plan_.Preset);
+  const std::string first = fs::path(plan_.Sources[0].Input.FileName).filename().string();
+  const std::string wanted =
+      (fs::path(plan_.OutputFolder) / ("ALL_" + WithExtension(first, extension))).string();
+  const std::string output = FirstUsableName(wanted, true, [&](const std::string &name, bool may) {
+    if (IsSource(name)) return false;
+    for (const TMergeSource &source : plan_.Sources)
+      if (SameFile(name, source.IntermediatePath)) return false;
+    return may || !FileExists(name);
+  });
+  TOutputOptions record = FinalRecord(plan_);
+  if (plan_.Chapters && HoldsChapters(extension))
+    record.ExtraOptions += "\n" + ChapterOptionLines(chapters);
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    finalRecord_ = record;
+    result_.OutputPath = output;
+  }
+  if (!JoinConverter.SetTaskOutput(task, output, &record)) {
+    {
+      std::lock_guard<std::mutex> guard(lock_);
+      result_.FinalSetupError = JoinConverter.LastError();
+    }
+    EncodeEnded();
+    return;
+  }
+  SetPhase(TMergePhase::Encoding);
+  encodeRunActive_ = true;
+  JoinConverter.StartTasks(1);
+  if (appendControl_.Paused()) JoinConverter.PauseTasks();
+}
+
+void TMergeJob::EncodeProgress(int currentMs) {
+  if (!encodeRunActive_ || closing_) return;
+  std::int64_t total = 0;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    total = totalMs_;
+  }
+  const int percent = ProgressPercent(currentMs, total);
+  Tell([&](TMergeListener &l) { l.JoinProgress(percent); });
+}
+
+void TMergeJob::EncodeTerminated(int index, bool finished, bool exception,
+                                 const std::string &message) {
+  if (!encodeRunActive_ || closing_) return;
+  if (index < 0) {
+    EncodeEnded();
+    return;
+  }
+  std::lock_guard<std::mutex> guard(lock_);
+  result_.FinalFinished = finished;
+  if (exception) result_.FinalError = message;
+}
+
+void TMergeJob::EncodeEnded() {
+  encodeRunActive_ = false;
+  if (closing_) return;
+  TMergeResultRecord result;
+  TOutputOptions record;
+  bool stopped = false;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    stopped = stopRequested_;
+    result = result_;
+    result.Sources = plan_.Sources;
+    record = finalRecord_;
+  }
+  result.EndedAfterJoin = true;
+  RemoveIntermediates();
+  if (stopped) {
+    result.Outcome = TMergeOutcome::Stopped;
+    Finish(result);
+    return;
+  }
+  bool incomplete = !result.FinalSetupError.empty() || !result.FinalFinished;
+  for (const TMergeSource &source : result.Sources) incomplete |= !source.Error.empty();
+  if (incomplete) {
+    result.Outcome = TMergeOutcome::Failed;
+    result.Failure = TMergeFailure::Incomplete;
+    Finish(result);
+    return;
+  }
+  // The check reads the whole tail of the file.
+  std::vector<TSourceMedia> media;
+  for (const TMergeSource &source : result.Sources) media.push_back(source.Media);
+  result.Check = CheckMergedFile(result.OutputPath, ExpectedOutput(record, result.OutputPath, media));
+  result.Checked = true;
+  result.Outcome = result.Check.Passed() ? TMergeOutcome::Done : TMergeOutcome::Failed;
+  if (!result.Check.Passed()) result.Failure = TMergeFailure::Check;
+  Finish(result);
+}
+
+void TMergeJob::RemoveIntermediates() {
+  std::vector<std::string> files;
+  std::string output;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    for (const TMergeSource &source : plan_.Sources) files.push_back(source.IntermediatePath);
+    output = result_.OutputPath;
+  }
+  for (const std::string &file : files) {
+    // Never a source, never the final file.
+    if (file.empty() || !FileExists(file) || IsSource(file) || SameFile(file, output)) continue;
+    std::error_code error;
+    fs::remove(file, error);
+  }
+}
+
+void TMergeJob::Finish(TMergeResultRecord result) {
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    phase_ = TMergePhase::Idle;
+    joinPaused_ = false;
+    result_ = result;
+  }
+  Tell([&](TMergeListener &l) { l.PhaseChanged(TMergePhase::Idle); });
+  Tell([&](TMergeListener &l) { l.Ended(result); });
+}
+
+}  // namespace velmora

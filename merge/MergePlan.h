@@ -1,0 +1,66 @@
+#pragma once
+// A merge request as plain values: the sources in their order and every
+// choice that decides what the merge writes. Copying a plan is cheap and
+// changes nothing else; the encode settings are pure functions of it.
+#include <string>
+#include <vector>
+
+#include "converter/OptionRecords.h"
+#include "libav/ConvertTypes.h"
+#include "merge/OutputSettings.h"
+#include "merge/SourceMedia.h"
+
+namespace velmora {
+
+// One source of a merge.
+struct TMergeSource {
+  TInputOptions Input;          // Input.FileName is the source's path
+  TOutputOptions Intermediate;  // its intermediate record as made when it was listed
+  // Filled when the merge opens it.
+  TSourceMedia Media;
+  std::string IntermediatePath;
+  std::string Error;  // why its conversion failed ("" when it did not)
+};
+
+// The selected texts of the five quality boxes, as the user sees them.
+struct TQualityChoice {
+  std::string VideoQuality;  // "528 kbps(中等质量)"
+  std::string AudioQuality;  // "音频质量好"
+  std::string FrameRate;     // "25.00"
+  std::string Aspect;        // "普通视频4:3模式"
+  std::string FrameSize;     // "320*240"
+};
+
+// The most sources a merge converts at once.
+inline constexpr int kMaxConcurrency = 10;
+
+// What happens with a name that an existing file already has.
+enum class TFileExistsRule { NewName, Overwrite };
+// What follows a merge.
+enum class TAfterAction { Nothing = 0, ShutDown = 1, OpenFolder = 2 };
+// How the sources become the output: each into an intermediate MPEG program
+// stream, appended and encoded once more; or their packets copied as they
+// are into the output (sources whose streams match).
+enum class TMergeRoad { Intermediates, StreamCopy };
+
+struct TMergePlan {
+  std::vector<TMergeSource> Sources;
+  std::string OutputFolder;
+  int Preset = 0;  // the output type box's index, 0 to 44
+  TQualityChoice Quality;
+  TOutputSettings Settings;  // the final encode's settings before the boxes are read
+  bool KeepAspect = true;    // pictures keep their shape, black bands around
+  bool Chapters = true;      // one chapter per source where the container holds them
+  TFileExistsRule FileExists = TFileExistsRule::NewName;
+  int Concurrency = 1;  // sources converted at once on worker threads; 0: one after
+                        // another on the thread that runs the merge
+  TConvertPriority Priority = tpNormal;
+  TLogLevel LogLevel = llInfo;
+  int CodecThreads = 0;  // the final encode's codec threads; 0: the library's choice
+  TAfterAction After = TAfterAction::Nothing;
+  TMergeRoad Road = TMergeRoad::Intermediates;
+  std::string LibraryFolder;  // where the codec libraries are looked for first
+                              // ("": the program folder's LibAV)
+};
+
+}  // namespace velmora

@@ -1,0 +1,51 @@
+#pragma once
+// How a merge ended, as plain values: the outcome, what failed and why, the
+// output and its check. The window and the command line put it into words.
+#include <string>
+#include <vector>
+
+#include "media/MergedFileCheck.h"
+#include "merge/MergePlan.h"
+
+namespace velmora {
+
+enum class TMergeOutcome {
+  None,     // no merge has ended yet
+  Done,     // the output exists and passed its check
+  Failed,   // the merge could not start or join, the final encode failed, or the check failed
+  Stopped,  // the user stopped it
+};
+
+enum class TMergeFailure {
+  None,
+  CannotOpenSource,      // FailedPath could not be opened when the merge started (LibraryError)
+  IntermediateIsSource,  // FailedPath, an intermediate's name, is a source
+  CannotSetUpSource,     // FailedPath's conversion could not be set up (LibraryError)
+  CannotOpenJoined,      // the joined intermediates at FailedPath could not be read (LibraryError)
+  NoLibraries,           // the codec libraries could not be loaded (LibraryError)
+  StreamsDiffer,         // the stream-copy road: Detail says which source differs and in what
+  OutputIsSource,        // the output's name, FailedPath, is a source
+  Incomplete,            // a source, the final set-up or the final encode failed (their errors)
+  Check,                 // the output failed its check (Check)
+};
+
+struct TMergeResultRecord {
+  TMergeOutcome Outcome = TMergeOutcome::None;
+  TMergeFailure Failure = TMergeFailure::None;
+  TMergeRoad Road = TMergeRoad::Intermediates;
+  std::string OutputPath;  // the final file ("" before one was named)
+  std::string FailedPath;
+  std::string LibraryError;
+  std::string Detail;
+  std::vector<TMergeSource> Sources;  // as the merge opened them, with their errors
+  std::string FinalSetupError;        // why the final output could not be set up
+  std::string FinalError;             // why the final encode failed
+  bool FinalFinished = false;
+  // The merge ended through the end of its join phase (done, failed or
+  // stopped there): what follows a merge runs only then.
+  bool EndedAfterJoin = false;
+  bool Checked = false;  // the output's check was made
+  TMergeCheckReport Check;  // on the stream-copy road: only the duration and size
+};
+
+}  // namespace velmora
