@@ -1,7 +1,7 @@
 // velmora-join: the merge without a display. It turns its arguments into a
 // merge plan (the preset and the quality boxes' entries matched as the
 // window's boxes offer them), runs the merge job and prints from the job's
-// events; Ctrl+C stops the job as a confirmed "停止" does.
+// events; Ctrl+C stops the job as a confirmed stop in the window does.
 //   velmora-join [options] FILE...     velmora-join --list-presets [N]
 // Exit status: 0 when the output exists and passed its check, 1 when the
 // merge or the check failed, 2 for a malformed command line, 130 after

@@ -39,7 +39,6 @@ constexpr int kToolIconSize = 24;
 
 // How long a refresh waits before it tries again when another thread holds
 // the model.
-constexpr int kRefreshRetryMs = 20;
 
 constexpr int kComboMinimumCharacters = 12;
 // Room around a list cell's text.
@@ -74,11 +73,11 @@ TMainWindowView::TMainWindowView(TForm1 &form, QWidget *parent)
   setStatusBar(status);
   resize(820, 600);
 
-  form_.SetChangeListener([this] { ScheduleRefresh(); });
+  refresh_ = std::make_unique<TFormRefresh<TForm1>>(*this, form_, [this] { Mirror(); });
   Refresh();
 }
 
-TMainWindowView::~TMainWindowView() { form_.SetChangeListener(nullptr); }
+TMainWindowView::~TMainWindowView() = default;
 
 void TMainWindowView::Register(TControl &control, QWidget *widget, QAction *action, bool inert) {
   if (widget) widget->setObjectName(Q(control.Name));
@@ -391,25 +390,9 @@ void TMainWindowView::closeEvent(QCloseEvent *event) {
 
 // ---- Mirroring -------------------------------------------------------------------
 
-void TMainWindowView::ScheduleRefresh() {
-  if (refreshQueued_.exchange(true)) return;
-  QMetaObject::invokeMethod(
-      this,
-      [this] {
-        refreshQueued_ = false;
-        Refresh();
-      },
-      Qt::QueuedConnection);
-}
+void TMainWindowView::Refresh() { refresh_->Now(); }
 
-void TMainWindowView::Refresh() {
-  const TForm1::TStateLock lock = form_.TryLock();
-  if (!lock.OwnsLock()) {
-    // Another thread is changing the model; it announces its change when
-    // done, and this refresh comes back meanwhile without blocking the GUI.
-    QTimer::singleShot(kRefreshRetryMs, this, [this] { Refresh(); });
-    return;
-  }
+void TMainWindowView::Mirror() {
   mirroring_ = true;
   skinView_.Mirror(*this, form_.Skin);
   setWindowTitle(Q(form_.Caption));

@@ -8,10 +8,12 @@
 #include <atomic>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/MainForm.h"
+#include "ui/FormRefresh.h"
 #include "ui/Skins.h"
 
 class QAction;
@@ -73,7 +75,8 @@ class TMainWindowView : public QMainWindow {
   // Runs `call` unless the change comes from mirroring the model.
   std::function<void()> Forward(std::function<void()> call);
 
-  void ScheduleRefresh();
+  // Copies the model into the widgets; with the model's lock held.
+  void Mirror();
   void MirrorAvailability();
   void MirrorJobList();
   void MirrorComboBoxes();
@@ -87,7 +90,7 @@ class TMainWindowView : public QMainWindow {
 
   TForm1 &form_;
   TSkinView skinView_;
-  std::atomic<bool> refreshQueued_{false};
+  std::unique_ptr<TFormRefresh<TForm1>> refresh_;
   bool mirroring_ = false;
   std::map<std::string, TMirror> mirrors_;
   std::vector<std::pair<QComboBox *, TComboBoxState *>> comboBoxes_;

@@ -45,7 +45,7 @@ TPasswordWindow::TPasswordWindow(TForm5 &form, QWidget *parent) : QDialog(parent
   connect(ok, &QPushButton::clicked, this, [this] { form_.btnOkClick(); });
   connect(quit, &QPushButton::clicked, this, [this] { form_.btnQuitClick(); });
   setMinimumWidth(320);
-  refresh_ = std::make_unique<TFormRefresh>(*this, form_, [this] { Mirror(); });
+  refresh_ = std::make_unique<TFormRefresh<TFormState>>(*this, form_, [this] { Mirror(); });
 }
 
 void TPasswordWindow::showEvent(QShowEvent *event) {

@@ -28,7 +28,7 @@ class TPasswordWindow : public QDialog {
   TForm5 &form_;
   QLineEdit *edit_ = nullptr;
   TSkinView skinView_;
-  std::unique_ptr<TFormRefresh> refresh_;
+  std::unique_ptr<TFormRefresh<TFormState>> refresh_;
 };
 
 }  // namespace velmora

@@ -57,7 +57,7 @@ TUpdateWindow::TUpdateWindow(TForm6 &form, QWidget *parent) : QDialog(parent), f
   connect(download_, &QPushButton::clicked, this, [this] { form_.btnDownloadClick(); });
   connect(back_, &QPushButton::clicked, this, [this] { form_.btnBackClick(); });
   resize(520, 380);
-  refresh_ = std::make_unique<TFormRefresh>(*this, form_, [this] { Mirror(); });
+  refresh_ = std::make_unique<TFormRefresh<TFormState>>(*this, form_, [this] { Mirror(); });
 }
 
 void TUpdateWindow::showEvent(QShowEvent *event) {

@@ -34,7 +34,7 @@ class TUpdateWindow : public QDialog {
   QPushButton *download_ = nullptr;
   QPushButton *back_ = nullptr;
   TSkinView skinView_;
-  std::unique_ptr<TFormRefresh> refresh_;
+  std::unique_ptr<TFormRefresh<TFormState>> refresh_;
 };
 
 }  // namespace velmora
