@@ -25,6 +25,9 @@ int main(int argc, char *argv[]) {
   switch (velmora::ClaimInstance(instance, files)) {
     case velmora::TInstanceRole::HandedOver:
       return 0;
+    case velmora::TInstanceRole::Unanswered:
+      std::fprintf(stderr, "velmora: the running window did not take the files\n");
+      return 1;
     case velmora::TInstanceRole::Alone:
       std::fprintf(stderr, "velmora: cannot listen on %s; later starts open windows of their own\n",
                    qPrintable(velmora::InstanceServerName()));

@@ -34,20 +34,22 @@ TSingleInstance::TSingleInstance(QString serverName, QObject *parent)
 
 TSingleInstance::~TSingleInstance() = default;
 
-bool TSingleInstance::HandOver(const QStringList &files, int timeoutMs) const {
+THandOver TSingleInstance::HandOver(const QStringList &files, int timeoutMs) const {
   QLocalSocket socket;
   socket.connectToServer(serverName_);
-  if (!socket.waitForConnected(kConnectTimeoutMs)) return false;
+  if (!socket.waitForConnected(kConnectTimeoutMs)) return THandOver::NobodyListens;
   {
     QDataStream out(&socket);
     out.setVersion(kStreamVersion);
     out << files;
   }
-  if (!socket.waitForBytesWritten(timeoutMs)) return false;
-  char receipt = 0;
+  if (socket.bytesToWrite() > 0 && !socket.waitForBytesWritten(timeoutMs))
+    return THandOver::NoReceipt;
   while (socket.bytesAvailable() < 1)
-    if (!socket.waitForReadyRead(timeoutMs)) return false;
-  return socket.getChar(&receipt) && receipt == kReceipt;
+    if (!socket.waitForReadyRead(timeoutMs)) return THandOver::NoReceipt;
+  char receipt = 0;
+  return socket.getChar(&receipt) && receipt == kReceipt ? THandOver::Delivered
+                                                         : THandOver::NoReceipt;
 }
 
 bool TSingleInstance::Listen() {
@@ -109,9 +111,16 @@ void TSingleInstance::Deliver(const QStringList &files) {
     pending_.push_back(files);
 }
 
-TInstanceRole ClaimInstance(TSingleInstance &instance, const QStringList &files) {
+TInstanceRole ClaimInstance(TSingleInstance &instance, const QStringList &files, int timeoutMs) {
   for (int attempt = 0; attempt < 2; ++attempt) {
-    if (instance.HandOver(files)) return TInstanceRole::HandedOver;
+    switch (instance.HandOver(files, timeoutMs)) {
+      case THandOver::Delivered:
+        return TInstanceRole::HandedOver;
+      case THandOver::NoReceipt:
+        return TInstanceRole::Unanswered;
+      case THandOver::NobodyListens:
+        break;
+    }
     if (instance.Listen()) return TInstanceRole::Listening;
   }
   return TInstanceRole::Alone;

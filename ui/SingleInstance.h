@@ -22,15 +22,19 @@ namespace velmora {
 QString InstanceServerName(const QString &runtimeFolder);
 QString InstanceServerName();
 
+enum class THandOver { Delivered, NobodyListens, NoReceipt };
+
 class TSingleInstance : public QObject {
   Q_OBJECT
  public:
+  static constexpr int kReceiptTimeoutMs = 5000;
+
   explicit TSingleInstance(QString serverName, QObject *parent = nullptr);
   ~TSingleInstance() override;
 
   // Sends `files` (absolute paths) to the program that listens and waits up
-  // to `timeoutMs` for its receipt. False when no program answers.
-  bool HandOver(const QStringList &files, int timeoutMs = 5000) const;
+  // to `timeoutMs` for its receipt.
+  THandOver HandOver(const QStringList &files, int timeoutMs = kReceiptTimeoutMs) const;
   // Starts listening. A socket file that nobody answers on (left by a
   // program that ended without removing it) is removed first. False when
   // another program listens already, or the socket cannot be made.
@@ -54,11 +58,19 @@ class TSingleInstance : public QObject {
 
 // What a start of the window program does: hand its files to the program
 // that runs, or become the one that runs.
-enum class TInstanceRole { HandedOver, Listening, Alone };
+enum class TInstanceRole {
+  HandedOver,
+  Listening,
+  // A program took the connection but gave no receipt (it hangs): this start
+  // must not open a second window on the same settings either.
+  Unanswered,
+  // Neither worked: the program runs without taking files from later starts.
+  Alone,
+};
 
 // Tries both twice, so that two programs started at the same moment end as
-// one that listens and one that hands over. Alone: neither worked (the
-// program runs without taking files from later starts).
-TInstanceRole ClaimInstance(TSingleInstance &instance, const QStringList &files);
+// one that listens and one that hands over.
+TInstanceRole ClaimInstance(TSingleInstance &instance, const QStringList &files,
+                            int timeoutMs = TSingleInstance::kReceiptTimeoutMs);
 
 }  // namespace velmora

@@ -24,6 +24,22 @@
 namespace velmora {
 namespace {
 
+// A socket bound to the file `name` by hand, as another program's; -1 when
+// that fails.
+int BoundSocket(const QString &name) {
+  const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const QByteArray path = QFile::encodeName(name);
+  if (fd < 0 || path.size() >= static_cast<qsizetype>(sizeof address.sun_path)) return -1;
+  std::memcpy(address.sun_path, path.constData(), path.size());
+  if (bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 class SingleInstanceTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -86,22 +102,29 @@ TEST_F(SingleInstanceTest, ListsThatCameBeforeTheReceiverWaitForIt) {
 
 TEST_F(SingleInstanceTest, ASocketFileNobodyAnswersOnIsTakenOverALiveOneIsNot) {
   // A socket file left behind by a program that ended without removing it.
-  const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  const int fd = BoundSocket(name);
   ASSERT_GE(fd, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  const QByteArray path = QFile::encodeName(name);
-  std::memcpy(address.sun_path, path.constData(), path.size());
-  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
   close(fd);
   ASSERT_TRUE(QFileInfo::exists(name));
-  EXPECT_FALSE(TSingleInstance(name).HandOver({"/videos/a.avi"}));
+  EXPECT_EQ(TSingleInstance(name).HandOver({"/videos/a.avi"}), THandOver::NobodyListens);
 
   EXPECT_TRUE(first.Listen());
   TSingleInstance other(name);
   EXPECT_FALSE(other.Listen());  // the first one answers
   EXPECT_EQ(StartSecond({"/videos/b.avi"}), TInstanceRole::HandedOver);
   EXPECT_EQ(received, (std::vector<QStringList>{{"/videos/b.avi"}}));
+}
+
+// A program that takes the connection but never reads (a hung window): the
+// later start neither waits for ever nor becomes a second window.
+TEST_F(SingleInstanceTest, AProgramThatGivesNoReceiptIsNotReplaced) {
+  const int fd = BoundSocket(name);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(listen(fd, 4), 0);
+  TSingleInstance second(name);
+  EXPECT_EQ(ClaimInstance(second, {"/videos/a.avi"}, 200), TInstanceRole::Unanswered);
+  EXPECT_FALSE(second.IsListening());
+  close(fd);
 }
 
 // The window program itself as the later start: it hands over its command
