@@ -7,6 +7,7 @@
 
 #include "merge/FileNames.h"
 #include "app/MainForm.h"
+#include "app/FileKindText.h"
 #include "merge/ListedSource.h"
 #include "merge/OutputRecords.h"
 #include "merge/SourceMedia.h"
@@ -49,7 +50,7 @@ void TForm1::AddDroppedFiles(const std::vector<std::string> &paths) {
   // While a merge runs the list takes no files.
   if (paths.empty() || !ToolButton1.Enabled) return;
   if (!PrepareSourceConverter()) return;
-  AddChosenFiles(paths);
+  AddChosenFiles(paths, true);
 }
 
 bool TForm1::PrepareSourceConverter() {
@@ -60,11 +61,19 @@ bool TForm1::PrepareSourceConverter() {
   return false;
 }
 
-void TForm1::AddChosenFiles(const std::vector<std::string> &paths) {
+void TForm1::AddChosenFiles(const std::vector<std::string> &paths, bool sayMissing) {
+  // Files that are not media files at all are said together, once.
+  std::string refused;
   for (const std::string &path : paths) {
-    if (!FileExists(path)) continue;
-    if (!AddSourceFile(path)) return;
+    const TFileKind kind = KindOfFile(path);
+    if (kind == TFileKind::Missing && !sayMissing) continue;
+    if (kind != TFileKind::Regular) {
+      refused += (refused.empty() ? "" : "\n") + NotAFileText(path, kind);
+      continue;
+    }
+    if (!AddSourceFile(path)) break;
   }
+  if (!refused.empty()) ShowInformation(refused);
 }
 
 int TForm1::FirstFreeSlot() const {
@@ -208,6 +217,8 @@ void TForm1::btnClearClick() {
   Button30Click();
   suiProgressBar1.Position = 0;
   SourceConverter.RemoveAllTasks();
+  // The intermediates a stopped merge kept are of no use without the list.
+  Job.RemoveLeftovers();
   AdvListView1.Clear();
   for (TButtonState *add : {&ToolButton1, &N1, &N2}) add->Enabled = true;
   SetListCommandsAvailable(false);

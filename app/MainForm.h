@@ -345,8 +345,9 @@ class TForm1 : private TMergeListener {
   void FormCreate();
   // The window is being shown: the start-up password check.
   void FormShow();
-  // Before closing: the converters' events are detached and their tasks
-  // stopped. Closing is always allowed.
+  // Before closing: while a merge runs the user is asked whether to stop it
+  // and quit (false: the window stays and the merge goes on); then the
+  // merge ends, its files go, and the converters' events are detached.
   bool FormCloseQuery();
   // On close: the temporary folder goes.
   void FormClose();
@@ -441,7 +442,10 @@ class TForm1 : private TMergeListener {
   // The per-file steps of an add; false when the list has no free slot left,
   // so the files behind this one are not tried.
   bool AddSourceFile(const std::string &path);
-  void AddChosenFiles(const std::vector<std::string> &paths);
+  // Adds the files in their order; a folder, a pipe or a device is refused
+  // with what it is, and a missing file too when `sayMissing` (a dialog's
+  // choice that went meanwhile is passed over).
+  void AddChosenFiles(const std::vector<std::string> &paths, bool sayMissing = false);
   int FirstFreeSlot() const;
   // True while a slot is free; otherwise says that the list is full, so that
   // nobody picks files that cannot be added.

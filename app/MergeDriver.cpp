@@ -90,10 +90,16 @@ void TForm1::btnStopClick() {
     TChange change(*this);
     if (!ToolButton4.Enabled) return;
   }
-  // Asked without the lock: the merge's events go on meanwhile.
+  // The work waits while the user is asked (unless it waits already), and
+  // goes on when the stop is cancelled. Asked without the lock: the merge's
+  // events go on meanwhile.
+  const bool holding = !Job.Paused();
+  if (holding) Job.Pause();
   if (platform_.MessageBox(kStopQuestion, "提示信息", TMsgButtons::OkCancel,
-                           TMsgIcon::Information) != TMsgAnswer::Ok)
+                           TMsgIcon::Information) != TMsgAnswer::Ok) {
+    if (holding) Job.Resume();
     return;
+  }
   {
     TChange change(*this);
     if (!ToolButton4.Enabled) return;  // the merge ended while the user was asked

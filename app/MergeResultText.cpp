@@ -2,8 +2,10 @@
 // passed, and why the final file is not what was asked for.
 #include "app/MergeResultText.h"
 
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
+
+#include "app/FileKindText.h"
 
 namespace velmora {
 
@@ -85,17 +87,17 @@ std::string StartFailureLogLine(const TMergeResultRecord &result) {
 
 std::string MergeFailureText(const TMergeResultRecord &result) {
   switch (result.Failure) {
+    case TMergeFailure::NotAFile:
+      return NotAFileText(result.FailedPath, result.FailedKind);
     case TMergeFailure::CannotOpenSource:
     case TMergeFailure::CannotOpenJoined:
       return "无法识别的音频或视频文件！" + result.FailedPath;
-    case TMergeFailure::IntermediateIsSource:
-      return "中间文件不能是源文件：" + result.FailedPath;
-    case TMergeFailure::OutputIsSource:
-      return "输出文件不能是源文件：" + result.FailedPath;
     case TMergeFailure::CannotSetUpSource:
       return "无法转换该文件：" + result.FailedPath + "\n" + result.LibraryError;
     case TMergeFailure::NoLibraries:
       return result.LibraryError;
+    case TMergeFailure::CannotWrite:
+      return "无法写入：" + result.LibraryError;
     case TMergeFailure::StreamsDiffer:
       return "无法不重新编码而合并：" + result.Detail;
     case TMergeFailure::Check:

@@ -6,8 +6,15 @@
 #include "app/Application.h"
 #include "app/ErrorBox.h"
 #include "app/MainForm.h"
+#include "merge/OutputClaims.h"
 
 namespace velmora {
+
+namespace {
+
+constexpr const char *kCloseDuringMergeQuestion = "合并正在进行，确定要停止合并并退出吗？";
+
+}  // namespace
 
 void TForm1::FormCreate() {
   TChange change(*this);
@@ -18,6 +25,8 @@ void TForm1::FormCreate() {
   Paused = kNo;
   Button15Click();
   Button17Click();
+  // What merges that were killed left in the output folder.
+  if (!OutputFolder.empty()) RemoveDeadMergesLeftovers(OutputFolder);
   ReadKeepAspect();
   suiComboBox1.Select(2);
   suiComboBox2.Select(3);
@@ -42,6 +51,10 @@ bool TForm1::FormCloseQuery() {
   // a window that is closing. A merge under way ends here without a join or
   // a finishing action, and its thread is gone before the window's files
   // are removed.
+  if (Job.Phase() != TMergePhase::Idle &&
+      platform_.MessageBox(kCloseDuringMergeQuestion, "提示信息", TMsgButtons::YesNo,
+                           TMsgIcon::Question) != TMsgAnswer::Yes)
+    return false;
   closing_ = true;
   Job.Close();
   return true;

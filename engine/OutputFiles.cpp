@@ -338,8 +338,10 @@ int TCustomFFmpeg::OpenOutputFile(const std::string &fileName, bool join) {
 
   if (!(format->flags & AVFMT_NOFILE)) {
     const bool existed = FileExists(fileName);
-    if (OpenUrlIO(&context->pb, url, AVIO_FLAG_WRITE, &context->interrupt_callback, nullptr) < 0)
-      return fail("Could not open '" + fileName + "'");
+    if (const int opened =
+            OpenUrlIO(&context->pb, url, AVIO_FLAG_WRITE, &context->interrupt_callback, nullptr);
+        opened < 0)
+      return fail("Could not open '" + fileName + "': " + ErrorCodeText(opened));
     InstallUnicodeIoHooks(context);
     entry->fileOpened = !existed;
   }

@@ -123,7 +123,8 @@ void TCustomFFmpeg::WritePacket(OutputStreamRecord &output, AVPacket *packet) {
       if (config.endPts == AV_NOPTS_VALUE || end > config.endPts) config.endPts = end;
     }
     const int result = ff.av_interleaved_write_frame(context, p);
-    if (result < 0) throw FFmpegException(OpenErrorText("av_interleaved_write_frame()", result));
+    if (result < 0)
+      throw FFmpegException("av_interleaved_write_frame(): " + ErrorCodeText(result));
     ++output.file->packetsWritten;
   };
   if (!config.filterChain) {

@@ -1,9 +1,11 @@
 #include "libav/LibraryTexts.h"
 
 #include <cerrno>
+#include <cstring>
 #include <iterator>
 
 #include "libav/FFmpegHeaders.h"
+#include "libav/FFmpegLoader.h"
 
 namespace velmora {
 
@@ -33,13 +35,29 @@ const OpenErrorRow kOpenErrors[] = {
     {AVERROR(ENOENT), "no such file or directory"},
 };
 
+// System errors whose words tell the user what to do.
+constexpr int kActionableErrors[] = {EACCES, EPERM,  ENOSPC,       EROFS, EISDIR,
+                                     ENOTDIR, EDQUOT, ENAMETOOLONG, EFBIG, ELOOP};
+
 const char *const kMediaTypeNames[] = {"Video", "Audio", "Data", "Subtitle", "Attachment"};
 
 }  // namespace
 
+std::string ErrorCodeText(int errorCode) {
+  if (errorCode > 0) return std::strerror(errorCode);
+  char text[AV_ERROR_MAX_STRING_SIZE] = "";
+  if (errorCode < 0 && ff.av_strerror && ff.av_strerror(errorCode, text, sizeof text) == 0)
+    return text;
+  // Without the library a negated errno still reads.
+  if (errorCode < 0 && errorCode > -4096) return std::strerror(-errorCode);
+  return "Unknown error";
+}
+
 std::string OpenErrorText(const std::string &fileName, int errorCode) {
   for (const OpenErrorRow &row : kOpenErrors)
     if (row.code == errorCode) return fileName + ": " + row.text;
+  for (int error : kActionableErrors)
+    if (errorCode == AVERROR(error)) return fileName + ": " + std::strerror(error);
   return fileName + ": Error while opening file";
 }
 

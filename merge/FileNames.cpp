@@ -55,4 +55,19 @@ std::string FirstUsableName(const std::string &path, bool reuseExisting,
   }
 }
 
+TFileKind KindOfFile(const std::string &path) {
+  std::error_code error;
+  const fs::file_status status = fs::status(path, error);
+  switch (status.type()) {
+    case fs::file_type::regular: return TFileKind::Regular;
+    case fs::file_type::not_found: return TFileKind::Missing;
+    case fs::file_type::directory: return TFileKind::Folder;
+    case fs::file_type::fifo: return TFileKind::Pipe;
+    case fs::file_type::block:
+    case fs::file_type::character: return TFileKind::Device;
+    case fs::file_type::socket: return TFileKind::Socket;
+    default: return error ? TFileKind::Missing : TFileKind::Other;
+  }
+}
+
 }  // namespace velmora

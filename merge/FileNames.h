@@ -19,6 +19,10 @@ bool IsDatFile(const std::string &path);
 bool SameFile(const std::string &a, const std::string &b);
 bool FileExists(const std::string &path);
 
+// What a path names, for sources that are not media files.
+enum class TFileKind { Regular, Missing, Folder, Pipe, Device, Socket, Other };
+TFileKind KindOfFile(const std::string &path);
+
 // The mark of a new name made for a file whose name was taken.
 inline constexpr const char *kNewNameMark = "(New_";
 // `path`, or the same with "(New_" and a number before its extension (the

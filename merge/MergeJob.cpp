@@ -92,6 +92,13 @@ bool TMergeJob::Start(const TMergePlan &plan) {
 bool TMergeJob::Prepare(const TMergePlan &plan) {
   {
     std::lock_guard<std::mutex> guard(lock_);
+    // One merge at a time: a running one is not replaced.
+    if (phase_ != TMergePhase::Idle) return false;
+  }
+  // What the last merge kept for a run that no longer comes.
+  RemoveClaimedFiles();
+  {
+    std::lock_guard<std::mutex> guard(lock_);
     plan_ = plan;
     for (TMergeSource &source : plan_.Sources) {
       source.Media = {};
@@ -100,6 +107,8 @@ bool TMergeJob::Prepare(const TMergePlan &plan) {
     }
     result_ = {};
     result_.Road = plan.Road;
+    wantedOutput_.clear();
+    temporaryOutput_.clear();
     stopRequested_ = false;
     joinPaused_ = false;
     totalMs_ = 0;
@@ -203,6 +212,8 @@ void TMergeJob::Close() {
     converter->StopTasks();
   }
   events_.Stop();
+  // What the merge made goes: the intermediates and an unfinished output.
+  RemoveClaimedFiles();
 }
 
 // ---- Setting up the sources ----------------------------------------------------------
@@ -212,20 +223,33 @@ bool TMergeJob::IsSource(const std::string &path) const {
                      [&](const TMergeSource &s) { return SameFile(path, s.Input.FileName); });
 }
 
-std::string TMergeJob::IntermediatePathOf(const TMergeSource &source) const {
+std::string TMergeJob::ClaimIntermediate(const TMergeSource &source, std::string &error) {
+  // Named after the source in the output folder, and made there, so that no
+  // existing file and no file of another merge is ever taken: an existing
+  // file is never an intermediate, whatever the file-exists rule says, as
+  // intermediates are removed when the merge is over.
   const std::string planned =
       (fs::path(plan_.OutputFolder) / fs::path(source.Intermediate.FileName).filename()).string();
-  // A name given when the source was listed is taken again as it is, unless
-  // it was a new name because its file existed then: that file is not reused
-  // unless the rule says to overwrite.
-  const bool renamed = planned.find(kNewNameMark) != std::string::npos;
-  const bool reuse = !renamed || plan_.FileExists != TFileExistsRule::NewName;
-  return FirstUsableName(planned, reuse, [&](const std::string &name, bool mayExist) {
-    if (IsSource(name)) return false;
-    for (const TMergeSource &other : plan_.Sources)
-      if (&other != &source && SameFile(name, other.IntermediatePath)) return false;
-    return mayExist || !FileExists(name);
-  });
+  std::lock_guard<std::mutex> guard(claimsLock_);
+  return claims_.Claim(
+      planned,
+      [&](const std::string &name) {
+        if (IsSource(name)) return false;
+        for (const TMergeSource &other : plan_.Sources)
+          if (&other != &source && SameFile(name, other.IntermediatePath)) return false;
+        return true;
+      },
+      error);
+}
+
+void TMergeJob::RemoveClaimedFiles() {
+  std::lock_guard<std::mutex> guard(claimsLock_);
+  claims_.RemoveAll();
+}
+
+void TMergeJob::RemoveLeftovers() {
+  if (Phase() != TMergePhase::Idle) return;
+  RemoveClaimedFiles();
 }
 
 int TMergeJob::OpenSource(const TMergeSource &source) {
@@ -264,7 +288,7 @@ int TMergeJob::OpenSource(const TMergeSource &source) {
 bool TMergeJob::Fail(TMergeFailure failure, const std::string &path,
                      const std::string &libraryError) {
   SourceConverter.RemoveAllTasks();
-  RemoveIntermediates();
+  RemoveClaimedFiles();
   TMergeResultRecord result;
   result.Outcome = TMergeOutcome::Failed;
   result.Failure = failure;
@@ -274,6 +298,7 @@ bool TMergeJob::Fail(TMergeFailure failure, const std::string &path,
     std::lock_guard<std::mutex> guard(lock_);
     result.Road = plan_.Road;
     result.Sources = plan_.Sources;
+    result.FailedKind = result_.FailedKind;
   }
   Finish(result);
   return false;
@@ -286,6 +311,10 @@ bool TMergeJob::PrepareSources() {
     return Fail(TMergeFailure::NoLibraries, "", SourceConverter.LastError());
   std::error_code error;
   fs::create_directories(plan_.OutputFolder, error);
+  {
+    std::lock_guard<std::mutex> guard(claimsLock_);
+    claims_.Begin(plan_.OutputFolder);
+  }
   // The tasks made when the files were listed, and the last merge's final task.
   SourceConverter.RemoveAllTasks();
   JoinConverter.RemoveAllTasks();
@@ -295,6 +324,15 @@ bool TMergeJob::PrepareSources() {
 
   const std::size_t count = plan_.Sources.size();
   for (std::size_t i = 0; i < count; ++i) {
+    // A folder or a pipe is never opened: reading a pipe would wait for ever.
+    const std::string &path = plan_.Sources[i].Input.FileName;
+    if (const TFileKind kind = KindOfFile(path); kind != TFileKind::Regular) {
+      {
+        std::lock_guard<std::mutex> guard(lock_);
+        result_.FailedKind = kind;
+      }
+      return Fail(TMergeFailure::NotAFile, path, "");
+    }
     const int task = OpenSource(plan_.Sources[i]);
     if (task < 0)
       return Fail(TMergeFailure::CannotOpenSource, plan_.Sources[i].Input.FileName,
@@ -307,9 +345,9 @@ bool TMergeJob::PrepareSources() {
   for (std::size_t i = 0; i < count; ++i) {
     TMergeSource &source = plan_.Sources[i];
     TOutputOptions record = IntermediateRecord(plan_, source, audio);
-    const std::string out = IntermediatePathOf(source);
-    // Never a source file, whatever the settings.
-    if (IsSource(out)) return Fail(TMergeFailure::IntermediateIsSource, out, "");
+    std::string why;
+    const std::string out = ClaimIntermediate(source, why);
+    if (out.empty()) return Fail(TMergeFailure::CannotWrite, plan_.OutputFolder, why);
     {
       std::lock_guard<std::mutex> guard(lock_);
       source.Intermediate = record;

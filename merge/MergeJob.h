@@ -23,6 +23,7 @@
 #include "merge/EventQueue.h"
 #include "merge/MergePlan.h"
 #include "merge/MergeResult.h"
+#include "merge/OutputClaims.h"
 
 namespace velmora {
 
@@ -77,7 +78,8 @@ class TMergeJob {
 
   // Opens the sources and sets up their conversions (the sources' media,
   // intermediate paths and records are filled in). False when the merge
-  // cannot start; its end has then been reported.
+  // cannot start (its end has then been reported), or at once, with nothing
+  // reported, while another merge runs.
   bool Prepare(const TMergePlan &plan);
   // Runs what Prepare set up. With a concurrency of 0 the sources convert
   // on this thread, one after another, before it returns.
@@ -89,8 +91,12 @@ class TMergeJob {
   // the caller must not hold a lock that the listener takes.
   void Stop();
   // The owner goes: tasks stop, the job's thread ends, nothing more is
-  // reported and nothing is joined or encoded.
+  // reported, nothing is joined or encoded, and the files the merge made go.
   void Close();
+  // Removes the intermediates that a merge stopped while its sources
+  // converted kept (a new merge, a cleared list or the window's end makes
+  // them useless); nothing while a merge runs.
+  void RemoveLeftovers();
 
   TMergePhase Phase() const;
   bool Paused() const;
@@ -111,7 +117,8 @@ class TMergeJob {
   bool Fail(TMergeFailure failure, const std::string &path, const std::string &libraryError);
   bool PrepareSources();
   int OpenSource(const TMergeSource &source);
-  std::string IntermediatePathOf(const TMergeSource &source) const;
+  // Claims the intermediate file of `source` ("" with why in `error`).
+  std::string ClaimIntermediate(const TMergeSource &source, std::string &error);
   bool IsSource(const std::string &path) const;
   void SetPhase(TMergePhase phase);
 
@@ -124,7 +131,10 @@ class TMergeJob {
   void EncodeProgress(int currentMs);
   void EncodeTerminated(int index, bool finished, bool exception, const std::string &message);
   void EncodeEnded();
-  void RemoveIntermediates();
+  // Removes every file this merge made that is not the user's output yet.
+  void RemoveClaimedFiles();
+  // The finished output under its final name (false: why in `result`).
+  bool PublishFinishedOutput(TMergeResultRecord &result);
   void Finish(TMergeResultRecord result);
   void ReportSource(const TSourceStatus &status);
 
@@ -147,6 +157,8 @@ class TMergeJob {
   std::int64_t totalMs_ = 0;
   TMergeResultRecord result_;  // of the merge under way, then of the last one
   TOutputOptions finalRecord_;
+  std::string wantedOutput_;     // the output's name as asked for
+  std::string temporaryOutput_;  // where it is written until it is finished
   std::vector<std::string> createLog_;  // lines logged while a source is opened
   bool capturing_ = false;
 
@@ -154,6 +166,8 @@ class TMergeJob {
   std::atomic<bool> closing_{false};
   std::atomic<bool> sourceRunActive_{false};
   std::atomic<bool> encodeRunActive_{false};
+  std::mutex claimsLock_;  // guards claims_
+  TOutputClaims claims_;
   TAppendControl appendControl_;
   TEventQueue events_;
 };

@@ -6,6 +6,7 @@
 #include "merge/EncodeSettings.h"
 #include "merge/FileNames.h"
 #include "merge/MergeJob.h"
+#include "merge/OutputPublish.h"
 
 namespace velmora {
 
@@ -36,13 +37,23 @@ bool TMergeJob::PrepareStreamCopy() {
     Finish(result);
     return false;
   }
-  if (IsSource(output)) return Fail(TMergeFailure::OutputIsSource, output, "");
   std::error_code error;
   fs::create_directories(plan_.OutputFolder, error);
   if (!fs::is_directory(plan_.OutputFolder, error))
-    return Fail(TMergeFailure::CannotSetUpSource, plan_.OutputFolder, error.message());
+    return Fail(TMergeFailure::CannotWrite, plan_.OutputFolder, error.message());
+  // Written under a hidden name of its own until it is finished.
+  std::string why, written;
+  {
+    std::lock_guard<std::mutex> guard(claimsLock_);
+    claims_.Begin(plan_.OutputFolder);
+    written = claims_.Claim(
+        TemporaryOutputName(output), [&](const std::string &name) { return !IsSource(name); },
+        why);
+  }
+  if (written.empty()) return Fail(TMergeFailure::CannotWrite, plan_.OutputFolder, why);
   std::lock_guard<std::mutex> guard(lock_);
-  result_.OutputPath = output;
+  wantedOutput_ = output;
+  temporaryOutput_ = written;
   return true;
 }
 
@@ -51,26 +62,30 @@ void TMergeJob::RunStreamCopy() {
   events_.Post([this] {
     TMergeResultRecord result;
     std::vector<std::string> paths;
+    std::string written;
     {
       std::lock_guard<std::mutex> guard(lock_);
       result = result_;
       result.Sources = plan_.Sources;
       paths = SourcePaths(plan_);
+      written = temporaryOutput_;
     }
-    const TCopyJoinResult copied = CopyJoin(paths, result.OutputPath);
+    const TCopyJoinResult copied = CopyJoin(paths, written);
     result.FinalFinished = copied.Finished;
-    std::error_code error;
     if (!copied.Finished) {
-      fs::remove(result.OutputPath, error);  // a part of a file, made by this join
       result.Outcome = TMergeOutcome::Failed;
       result.Failure = TMergeFailure::Incomplete;
       result.FinalError = copied.Error;
     } else {
       result.Outcome = TMergeOutcome::Done;
       result.Check.durationUs = copied.DurationUs;
-      const auto size = fs::file_size(result.OutputPath, error);
+      std::error_code error;
+      const auto size = fs::file_size(written, error);
       result.Check.sizeBytes = error ? -1 : static_cast<std::int64_t>(size);
+      PublishFinishedOutput(result);
     }
+    // A part of a file made by a join that failed goes.
+    RemoveClaimedFiles();
     Finish(result);
   });
 }

@@ -10,6 +10,7 @@
 #include "merge/FileNames.h"
 #include "merge/MergeJob.h"
 #include "merge/OutputExpectation.h"
+#include "merge/OutputPublish.h"
 #include "merge/ProgressPercent.h"
 #include "merge/SourceChapters.h"
 
@@ -177,22 +178,33 @@ void TMergeJob::JoinAndEncode() {
     return;
   }
   const std::string extension = FinalExtension(plan_.Preset);
-  const std::string first = fs::path(plan_.Sources[0].Input.FileName).filename().string();
-  const std::string wanted =
-      (fs::path(plan_.OutputFolder) / ("ALL_" + WithExtension(first, extension))).string();
-  const std::string output = FirstUsableName(wanted, true, [&](const std::string &name, bool may) {
-    if (IsSource(name)) return false;
-    for (const TMergeSource &source : plan_.Sources)
-      if (SameFile(name, source.IntermediatePath)) return false;
-    return may || !FileExists(name);
-  });
+  const std::string wanted = OutputPathOf(plan_);
+  // Written under a hidden name of its own; the output gets its name only
+  // once it has passed its check.
+  std::string why;
+  std::string output;
+  {
+    std::lock_guard<std::mutex> guard(claimsLock_);
+    output = claims_.Claim(
+        TemporaryOutputName(wanted), [&](const std::string &name) { return !IsSource(name); },
+        why);
+  }
+  if (output.empty()) {
+    {
+      std::lock_guard<std::mutex> guard(lock_);
+      result_.FinalSetupError = why;
+    }
+    EncodeEnded();
+    return;
+  }
   TOutputOptions record = FinalRecord(plan_);
   if (plan_.Chapters && HoldsChapters(extension))
     record.ExtraOptions += "\n" + ChapterOptionLines(chapters);
   {
     std::lock_guard<std::mutex> guard(lock_);
     finalRecord_ = record;
-    result_.OutputPath = output;
+    wantedOutput_ = wanted;
+    temporaryOutput_ = output;
   }
   if (!JoinConverter.SetTaskOutput(task, output, &record)) {
     {
@@ -236,6 +248,7 @@ void TMergeJob::EncodeEnded() {
   if (closing_) return;
   TMergeResultRecord result;
   TOutputOptions record;
+  std::string written;
   bool stopped = false;
   {
     std::lock_guard<std::mutex> guard(lock_);
@@ -243,46 +256,61 @@ void TMergeJob::EncodeEnded() {
     result = result_;
     result.Sources = plan_.Sources;
     record = finalRecord_;
+    written = temporaryOutput_;
   }
   result.EndedAfterJoin = true;
-  RemoveIntermediates();
   if (stopped) {
     result.Outcome = TMergeOutcome::Stopped;
-    Finish(result);
-    return;
+  } else {
+    bool incomplete = !result.FinalSetupError.empty() || !result.FinalFinished;
+    for (const TMergeSource &source : result.Sources) incomplete |= !source.Error.empty();
+    if (incomplete) {
+      result.Outcome = TMergeOutcome::Failed;
+      result.Failure = TMergeFailure::Incomplete;
+    } else {
+      // The check reads the whole tail of the file.
+      std::vector<TSourceMedia> media;
+      for (const TMergeSource &source : result.Sources) media.push_back(source.Media);
+      result.Check = CheckMergedFile(written, ExpectedOutput(record, written, media));
+      result.Checked = true;
+      result.Outcome = result.Check.Passed() ? TMergeOutcome::Done : TMergeOutcome::Failed;
+      if (!result.Check.Passed()) result.Failure = TMergeFailure::Check;
+    }
   }
-  bool incomplete = !result.FinalSetupError.empty() || !result.FinalFinished;
-  for (const TMergeSource &source : result.Sources) incomplete |= !source.Error.empty();
-  if (incomplete) {
-    result.Outcome = TMergeOutcome::Failed;
-    result.Failure = TMergeFailure::Incomplete;
-    Finish(result);
-    return;
-  }
-  // The check reads the whole tail of the file.
-  std::vector<TSourceMedia> media;
-  for (const TMergeSource &source : result.Sources) media.push_back(source.Media);
-  result.Check = CheckMergedFile(result.OutputPath, ExpectedOutput(record, result.OutputPath, media));
-  result.Checked = true;
-  result.Outcome = result.Check.Passed() ? TMergeOutcome::Done : TMergeOutcome::Failed;
-  if (!result.Check.Passed()) result.Failure = TMergeFailure::Check;
+  if (result.Outcome == TMergeOutcome::Done) PublishFinishedOutput(result);
+  // Whatever is not the user's output now goes: the intermediates, and the
+  // output of a merge that was stopped or failed.
+  RemoveClaimedFiles();
   Finish(result);
 }
 
-void TMergeJob::RemoveIntermediates() {
-  std::vector<std::string> files;
-  std::string output;
+bool TMergeJob::PublishFinishedOutput(TMergeResultRecord &result) {
+  std::string wanted, written;
+  TFileExistsRule rule;
   {
     std::lock_guard<std::mutex> guard(lock_);
-    for (const TMergeSource &source : plan_.Sources) files.push_back(source.IntermediatePath);
-    output = result_.OutputPath;
+    wanted = wantedOutput_;
+    written = temporaryOutput_;
+    rule = plan_.FileExists;
   }
-  for (const std::string &file : files) {
-    // Never a source, never the final file.
-    if (file.empty() || !FileExists(file) || IsSource(file) || SameFile(file, output)) continue;
-    std::error_code error;
-    fs::remove(file, error);
+  std::string why;
+  const std::string published = PublishOutput(
+      written, wanted, rule, [&](const std::string &name) { return !IsSource(name); }, why);
+  if (published.empty()) {
+    result.Outcome = TMergeOutcome::Failed;
+    result.Failure = TMergeFailure::CannotWrite;
+    result.FailedPath = wanted;
+    result.LibraryError = why;
+    return false;
   }
+  {
+    std::lock_guard<std::mutex> guard(claimsLock_);
+    claims_.Release(written);
+  }
+  result.OutputPath = published;
+  std::lock_guard<std::mutex> guard(lock_);
+  result_.OutputPath = published;
+  return true;
 }
 
 void TMergeJob::Finish(TMergeResultRecord result) {

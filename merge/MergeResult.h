@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "media/MergedFileCheck.h"
+#include "merge/FileNames.h"
 #include "merge/MergePlan.h"
 
 namespace velmora {
@@ -18,13 +19,13 @@ enum class TMergeOutcome {
 
 enum class TMergeFailure {
   None,
+  NotAFile,              // FailedPath, a source, is no regular file any more (FailedKind)
   CannotOpenSource,      // FailedPath could not be opened when the merge started (LibraryError)
-  IntermediateIsSource,  // FailedPath, an intermediate's name, is a source
   CannotSetUpSource,     // FailedPath's conversion could not be set up (LibraryError)
   CannotOpenJoined,      // the joined intermediates at FailedPath could not be read (LibraryError)
   NoLibraries,           // the codec libraries could not be loaded (LibraryError)
   StreamsDiffer,         // the stream-copy road: Detail says which source differs and in what
-  OutputIsSource,        // the output's name, FailedPath, is a source
+  CannotWrite,           // FailedPath could not be made or named (LibraryError: the reason)
   Incomplete,            // a source, the final set-up or the final encode failed (their errors)
   Check,                 // the output failed its check (Check)
 };
@@ -35,6 +36,7 @@ struct TMergeResultRecord {
   TMergeRoad Road = TMergeRoad::Intermediates;
   std::string OutputPath;  // the final file ("" before one was named)
   std::string FailedPath;
+  TFileKind FailedKind = TFileKind::Regular;
   std::string LibraryError;
   std::string Detail;
   std::vector<TMergeSource> Sources;  // as the merge opened them, with their errors

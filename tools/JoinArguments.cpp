@@ -34,6 +34,7 @@ struct TFlagOption {
 };
 const TFlagOption kFlagOptions[] = {
     {"--no-chapters", &TJoinArguments::NoChapters},
+    {"--overwrite", &TJoinArguments::Overwrite},
 };
 
 constexpr const char *kAfterChoices[] = {"none", "open", "shutdown"};
@@ -111,11 +112,13 @@ const char *JoinUsage() {
          "                    [--frame-rate TEXT] [--aspect TEXT] [--size TEXT]\n"
          "                    [--after none|open|shutdown] [-o|--output-folder DIR]\n"
          "                    [--fit pad|stretch] [--no-chapters] [-j|--jobs N] [--threads N]\n"
-         "                    [--copy|--copy=auto] FILE...\n"
+         "                    [--copy|--copy=auto] [--overwrite] FILE...\n"
          "       velmora-join --list-presets [N]\n"
          "Joins the files, in the order given, into one file of the chosen output type:\n"
          "ALL_ + the first file's name + the type's extension, in the output folder\n"
-         "(default: the current folder). Values are the entries of the window's boxes\n"
+         "(default: the current folder); when that file exists the output gets a new\n"
+         "name with \"(New_1)\" (the last line says which), or replaces it with\n"
+         "--overwrite. Values are the entries of the window's boxes\n"
          "(\"528 kbps(中等质量)\") or just their number (528); --list-presets N lists them.\n"
          "An mkv, mp4 or mov output gets one chapter per file, titled with its name;\n"
          "--no-chapters leaves them out. --fit pad (default) scales each picture into the\n"

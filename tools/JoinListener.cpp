@@ -8,7 +8,7 @@ namespace velmora {
 
 TJoinListener::TJoinListener(const std::vector<std::string> &sources) {
   for (const std::string &source : sources)
-    view_.Rows.push_back({std::filesystem::path(source).filename().string()});
+    view_.Rows.push_back({PrintableText(std::filesystem::path(source).filename().string())});
 }
 
 void TJoinListener::Changed() {

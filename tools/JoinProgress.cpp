@@ -32,6 +32,25 @@ double Seconds(TMergeProgress::TClock::duration d) {
 
 }  // namespace
 
+std::string PrintableText(const std::string &text) {
+  std::string printable;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '\n') {
+      printable += "\\n";
+    } else if (c == '\t') {
+      printable += "\\t";
+    } else if (byte < 0x20 || byte == 0x7f) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+      printable += escaped;
+    } else {
+      printable += c;
+    }
+  }
+  return printable;
+}
+
 void TMergeProgress::Track(TTimes &times, bool running, bool ended, TClock::time_point now) {
   if ((running || ended) && !times.Started) {
     times.Started = true;

@@ -23,6 +23,10 @@ struct TMergeView {
   int JoinProgress = 0;
 };
 
+// `text` with its control characters escaped (a newline as "\\n", others as
+// "\\xNN"), so that a file name cannot break a line of the report.
+std::string PrintableText(const std::string &text);
+
 class TMergeProgress {
  public:
   using TClock = std::chrono::steady_clock;

@@ -17,6 +17,7 @@
 
 #include "app/MergeResultText.h"
 #include "libav/MainThread.h"
+#include "merge/FileNames.h"
 #include "merge/ListedSource.h"
 #include "merge/MergeJob.h"
 #include "merge/PresetChoice.h"
@@ -86,6 +87,18 @@ struct TAfterChoice {
 constexpr TAfterChoice kAfterChoices[] = {
     {"none", TAfterAction::Nothing}, {"shutdown", TAfterAction::ShutDown}, {"open", TAfterAction::OpenFolder}};
 
+// What a path that is no media file is.
+std::string KindText(TFileKind kind) {
+  switch (kind) {
+    case TFileKind::Missing: return "no such file";
+    case TFileKind::Folder: return "a folder, not a media file";
+    case TFileKind::Pipe: return "a pipe, not a media file";
+    case TFileKind::Device: return "a device, not a media file";
+    case TFileKind::Socket: return "a socket, not a media file";
+    default: return "not a regular file";
+  }
+}
+
 // Entries that start with no number are listed with their place.
 bool Numbered(const std::vector<std::string> &entries) {
   for (const std::string &entry : entries)
@@ -129,7 +142,7 @@ std::string OutputLine(const TMergeResultRecord &result) {
   std::snprintf(text, sizeof text, ", duration %.2f s, size %lld bytes",
                 static_cast<double>(result.Check.durationUs) / 1e6,
                 static_cast<long long>(result.Check.sizeBytes));
-  return "output: " + result.OutputPath + text;
+  return "output: " + PrintableText(result.OutputPath) + text;
 }
 
 // The output folder with its missing parents; says why not.
@@ -195,10 +208,7 @@ bool PrepareStreamCopy(TMergeJob &job, TMergePlan &plan, bool orMerge, int &stat
   }
   const TMergeResultRecord result = job.LastResult();
   if (result.Failure != TMergeFailure::StreamsDiffer) {
-    std::fprintf(stderr, "velmora-join: %s\n",
-                 result.Failure == TMergeFailure::OutputIsSource
-                     ? ("the output " + result.FailedPath + " is one of the sources").c_str()
-                     : result.LibraryError.c_str());
+    std::fprintf(stderr, "velmora-join: %s\n", result.LibraryError.c_str());
     status = kFailedStatus;
     return false;
   }
@@ -240,13 +250,15 @@ int Join(const TJoinArguments &args) {
   plan.Concurrency = std::min(jobs, kMaxConcurrency);
   plan.CodecThreads = args.Threads.empty() ? processors : CountOf("--threads", args.Threads);
   plan.KeepAspect = args.Fit == "pad";
+  plan.FileExists = args.Overwrite ? TFileExistsRule::Overwrite : TFileExistsRule::NewName;
   for (const TAfterChoice &after : kAfterChoices)
     if (args.After == after.Value) plan.After = after.Action;
 
   std::vector<std::string> files;
   for (const std::string &file : args.Files) {
     std::error_code error;
-    if (!fs::is_regular_file(file, error)) return UsageError("no such file: " + file);
+    if (const TFileKind kind = KindOfFile(file); kind != TFileKind::Regular)
+      return UsageError(KindText(kind) + ": " + PrintableText(file));
     files.push_back(fs::absolute(file).lexically_normal().string());
   }
   const fs::path folder =

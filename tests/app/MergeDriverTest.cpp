@@ -137,12 +137,14 @@ TEST_F(MergeDriverTest, NumberedIntermediateNamesAreMadeAgainFromTheirBase) {
   EXPECT_EQ(form->IntermediateFiles[0], Out("a(New_1).mpg"));
   EXPECT_EQ(form->IntermediateFiles[1], Out("a(New_2).mpg"));
   EXPECT_EQ(ReadFile(Out("a.mpg")), "earlier");
-  // With "overwrite" the plain name is taken again, once.
+  // An existing file is never an intermediate, whatever the rule: the
+  // intermediates go after the merge.
   form->Button29Click();
   form->SelectItem(form->suiComboBox4, 1);
   ASSERT_TRUE(form->Button14Click());
-  EXPECT_EQ(form->IntermediateFiles[0], Out("a.mpg"));
-  EXPECT_EQ(form->IntermediateFiles[1], Out("a(New_1).mpg"));
+  EXPECT_EQ(form->IntermediateFiles[0], Out("a(New_1).mpg"));
+  EXPECT_EQ(form->IntermediateFiles[1], Out("a(New_2).mpg"));
+  EXPECT_EQ(ReadFile(Out("a.mpg")), "earlier");
 }
 
 TEST_F(MergeDriverTest, AStopDuringTheSourcesKeepsTheIntermediatesAndMakesNothingMore) {
@@ -252,8 +254,9 @@ TEST_F(MergeDriverTest, AStopDuringTheJoinStillShutsTheComputerDown) {
 
   EXPECT_EQ(result.Outcome, TMergeOutcome::Stopped);
   EXPECT_EQ(platform.Calls("Shutdown").size(), 1u);
-  // The intermediates go as after every join; the stopped final file stays.
-  EXPECT_EQ(OutputFiles(), std::vector<std::string>{"ALL_a.avi"});
+  // The intermediates go as after every join, and so does the unfinished
+  // output: nothing under the final name.
+  EXPECT_EQ(OutputFiles(), std::vector<std::string>{});
   EXPECT_NE(form->suiProgressBar1.Position, 100);
   ExpectIdle();
 }

@@ -157,9 +157,10 @@ TEST_F(MergeMendTest, TheJoinStartsFromTheFirstIntermediateThatExists) {
   Add(Source("c.avi"));
   BeforeTheJoin([this] { fs::remove(Out("a.mpg")); });
   const TMergeResult result = Merge();
-  // b and c are joined; the file is short by a, so not reported as done.
+  // b and c are joined; the file is short by a, so not reported as done,
+  // and not left under the output's name.
   EXPECT_EQ(form->Caption, "Velmora");  // no append failed
-  ASSERT_TRUE(fs::exists(Out("ALL_a.avi")));
+  EXPECT_EQ(OutputFiles(), std::vector<std::string>{});
   EXPECT_EQ(result.Outcome, TMergeOutcome::Failed);
   EXPECT_EQ(result.Check.failure, TMergeCheckFailure::TooShort);
   EXPECT_NEAR(result.Check.durationUs, 2000000, result.Check.toleranceUs);
@@ -198,7 +199,7 @@ TEST_F(MergeMendTest, ASourceThatCannotBeOpenedAnyMoreLeavesTheWindowIdle) {
   fs::remove(gone);
   const TMergeResult result = Merge();
   EXPECT_EQ(result.Outcome, TMergeOutcome::Failed);
-  EXPECT_EQ(MessageTexts(), std::vector<std::string>{"无法识别的音频或视频文件！" + gone});
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>{gone + "：文件不存在"});
   EXPECT_EQ(form->AdvListView1.RowCount(), 2);
   EXPECT_EQ(Column(kColStatus), (std::vector<std::string>(2, kStatusReady)));
   EXPECT_EQ(form->SourceConverter.TaskCount(), 0);

@@ -41,7 +41,7 @@ TEST_F(SetupMessagesTest, RefusedTasksSayWhyAndLeaveNoEmptyOutput) {
   };
   const Case cases[] = {
       {{}, copy, "out.nosuchformat", "Unable to find a suitable output format for '%s'", {}},
-      {{}, copy, "missing/out.mkv", "Could not open '%s'", {}},
+      {{}, copy, "missing/out.mkv", "Could not open '%s': No such file or directory", {}},
       {{}, with({"-map", "0.0"}), "out.mkv",
        "Number of stream maps must match number of output streams", {}},
       {{}, with({"-map", "0.0", "-map", "0.7"}), "out.mkv", "Could not find input stream #0.7", {}},

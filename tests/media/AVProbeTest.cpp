@@ -555,7 +555,7 @@ TEST_F(Probe, ReportsFilesItCannotDescribe) {
       {empty, empty + ": Unknown format"},
       {noise, noise + ": Unknown format"},
       {truncated, truncated + ": Unknown format"},  // the index is at the end
-      {folder, folder + ": Error while opening file"},
+      {folder, folder + ": Is a directory"},
       {missing, missing + ": no such file or directory"},
   };
   for (const auto &[path, message] : cases) {

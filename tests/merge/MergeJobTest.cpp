@@ -76,8 +76,16 @@ TEST_F(MergeJobTest, AStopWhileTheSourcesConvertKeepsTheirIntermediates) {
   EXPECT_FALSE(result.EndedAfterJoin);  // nothing follows a merge stopped this early
   EXPECT_TRUE(Reported(0, TSourceState::Stopped));
   EXPECT_FALSE(Reported(1, TSourceState::Finished));
-  // The intermediates stay, so that the merge may be run again; no output.
-  EXPECT_EQ(OutputFiles(), (std::vector<std::string>{"b.mpg", "long.mpg"}));
+  // The intermediates stay, so that the merge may be run again, with the
+  // marker that names them; no output.
+  std::vector<std::string> kept = OutputFiles();
+  ASSERT_EQ(kept.size(), 3u);
+  EXPECT_EQ(kept[0].rfind(".velmora-merge-", 0), 0u) << kept[0];
+  EXPECT_EQ(kept[1], "b.mpg");
+  EXPECT_EQ(kept[2], "long.mpg");
+  // They are of no use once no run follows.
+  job.RemoveLeftovers();
+  EXPECT_EQ(OutputFiles(), std::vector<std::string>{});
 }
 
 TEST_F(MergeJobTest, PausedSourcesResumeAndTheMergeEnds) {

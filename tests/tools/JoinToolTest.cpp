@@ -420,11 +420,9 @@ TEST_F(JoinTool, CtrlCDuringTheSourcesStopsLikeAConfirmedStop) {
   ASSERT_TRUE(WIFEXITED(status)) << output;
   EXPECT_EQ(WEXITSTATUS(status), 130) << output;
   EXPECT_NE(output.find("[1/2] a.mpg: stopped"), std::string::npos) << output;
-  // The intermediate made so far stays (the empty one of the source that
-  // never started goes with its task), no final file is made.
-  ASSERT_TRUE(fs::exists(Out("a.mpg")));
-  EXPECT_GT(fs::file_size(Out("a.mpg")), 0u);
-  EXPECT_FALSE(fs::exists(Out("ALL_a.avi")));
+  // The command line cannot run the merge again: its intermediates go, and
+  // no final file is made.
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.file("out")), fs::directory_iterator()), 0);
 }
 
 }  // namespace

@@ -1,0 +1,158 @@
+#include "merge/OutputClaims.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "merge/FileNames.h"
+
+namespace velmora {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char *kMarkerPrefix = ".velmora-merge-";
+constexpr const char *kMarkerSuffix = ".claims";
+
+// A process's start time in clock ticks since boot ("" when it does not run),
+// which tells a process from a later one that got the same id.
+std::string StartTimeOf(long pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text;
+  if (!std::getline(stat, text)) return {};
+  // The fields after the command name, which is in brackets and may hold spaces.
+  const auto close = text.rfind(')');
+  if (close == std::string::npos) return {};
+  std::istringstream fields(text.substr(close + 2));
+  std::string field;
+  // Field 22 of the line is the 20th after the name.
+  for (int i = 0; i < 20 && fields >> field; ++i) {
+  }
+  return field;
+}
+
+bool Runs(long pid, const std::string &startTime) {
+  if (pid <= 0) return false;
+  if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno != EPERM) return false;
+  return StartTimeOf(pid) == startTime;
+}
+
+// A name of the folder itself: no folder part, no way out of it.
+bool PlainName(const std::string &name) {
+  return !name.empty() && name.find('/') == std::string::npos && name != "." && name != "..";
+}
+
+// The inode of a file (0 when it cannot be read).
+unsigned long long InodeOf(const std::string &path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0 ? static_cast<unsigned long long>(info.st_ino) : 0;
+}
+
+}  // namespace
+
+void TOutputClaims::Begin(const std::string &folder) {
+  folder_ = folder;
+  files_.clear();
+  const long pid = static_cast<long>(::getpid());
+  marker_ = (fs::path(folder) / (kMarkerPrefix + std::to_string(pid) + "-" +
+                                 std::to_string(reinterpret_cast<std::uintptr_t>(this)) +
+                                 kMarkerSuffix))
+                .string();
+  RemoveDeadMergesLeftovers(folder);
+}
+
+std::string TOutputClaims::Claim(const std::string &wanted,
+                                 const std::function<bool(const std::string &)> &allowed,
+                                 std::string &error) {
+  std::string claimed;
+  int failure = 0;
+  FirstUsableName(wanted, false, [&](const std::string &name, bool) {
+    if (!allowed(name)) return false;
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) {
+      // Taken: the next name. Anything else: no name in this folder will do.
+      if (errno == EEXIST) return false;
+      failure = errno;
+      return true;
+    }
+    struct stat info {};
+    ::fstat(fd, &info);
+    ::close(fd);
+    claimed = name;
+    files_.push_back({fs::path(name).filename().string(), static_cast<unsigned long long>(info.st_ino)});
+    return true;
+  });
+  if (claimed.empty()) {
+    error = fs::path(wanted).parent_path().string() + ": " + std::strerror(failure);
+    return {};
+  }
+  WriteMarker();
+  return claimed;
+}
+
+void TOutputClaims::Release(const std::string &path) {
+  const std::string name = fs::path(path).filename().string();
+  files_.erase(std::remove_if(files_.begin(), files_.end(),
+                              [&](const TClaim &claim) { return claim.Name == name; }),
+               files_.end());
+  WriteMarker();
+}
+
+void TOutputClaims::RemoveAll() {
+  std::error_code error;
+  for (const TClaim &claim : files_) {
+    const fs::path path = fs::path(folder_) / claim.Name;
+    if (InodeOf(path.string()) == claim.Inode) fs::remove(path, error);
+  }
+  files_.clear();
+  if (!marker_.empty()) fs::remove(marker_, error);
+}
+
+void TOutputClaims::WriteMarker() {
+  if (marker_.empty()) return;
+  std::error_code error;
+  if (files_.empty()) {
+    fs::remove(marker_, error);
+    return;
+  }
+  const long pid = static_cast<long>(::getpid());
+  std::ofstream out(marker_, std::ios::trunc);
+  out << pid << " " << StartTimeOf(pid) << "\n";
+  for (const TClaim &claim : files_) out << claim.Inode << " " << claim.Name << "\n";
+}
+
+int RemoveDeadMergesLeftovers(const std::string &folder) {
+  int removed = 0;
+  std::error_code error;
+  for (const auto &entry : fs::directory_iterator(folder, error)) {
+    const std::string marker = entry.path().filename().string();
+    if (marker.rfind(kMarkerPrefix, 0) != 0 || FileExtension(marker) != kMarkerSuffix) continue;
+    std::ifstream in(entry.path());
+    long pid = 0;
+    std::string startTime;
+    if (!(in >> pid >> startTime) || Runs(pid, startTime)) continue;
+    std::string line;
+    std::getline(in, line);
+    unsigned long long inode = 0;
+    while (in >> inode && in.get() == ' ' && std::getline(in, line)) {
+      const fs::path path = fs::path(folder) / line;
+      std::error_code gone;
+      if (PlainName(line) && InodeOf(path.string()) == inode && fs::remove(path, gone)) ++removed;
+    }
+    std::error_code gone;
+    fs::remove(entry.path(), gone);
+  }
+  return removed;
+}
+
+}  // namespace velmora
