@@ -52,10 +52,17 @@ bool PlainName(const std::string &name) {
   return !name.empty() && name.find('/') == std::string::npos && name != "." && name != "..";
 }
 
-// The inode of a file (0 when it cannot be read).
-unsigned long long InodeOf(const std::string &path) {
-  struct stat info {};
-  return ::lstat(path.c_str(), &info) == 0 ? static_cast<unsigned long long>(info.st_ino) : 0;
+// Which file a path names: its inode and, where the file system keeps it,
+// its birth time ("" when there is no such file). A word without spaces.
+std::string IdentityOf(const std::string &path) {
+  struct statx info {};
+  if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_INO | STATX_BTIME, &info) != 0)
+    return {};
+  std::string identity = std::to_string(info.stx_ino);
+  if (info.stx_mask & STATX_BTIME)
+    identity += ":" + std::to_string(info.stx_btime.tv_sec) + "." +
+                std::to_string(info.stx_btime.tv_nsec);
+  return identity;
 }
 
 }  // namespace
@@ -85,11 +92,9 @@ std::string TOutputClaims::Claim(const std::string &wanted,
       failure = errno;
       return true;
     }
-    struct stat info {};
-    ::fstat(fd, &info);
     ::close(fd);
     claimed = name;
-    files_.push_back({fs::path(name).filename().string(), static_cast<unsigned long long>(info.st_ino)});
+    files_.push_back({fs::path(name).filename().string(), IdentityOf(name)});
     return true;
   });
   if (claimed.empty()) {
@@ -112,7 +117,7 @@ void TOutputClaims::RemoveAll() {
   std::error_code error;
   for (const TClaim &claim : files_) {
     const fs::path path = fs::path(folder_) / claim.Name;
-    if (InodeOf(path.string()) == claim.Inode) fs::remove(path, error);
+    if (IdentityOf(path.string()) == claim.Identity) fs::remove(path, error);
   }
   files_.clear();
   if (!marker_.empty()) fs::remove(marker_, error);
@@ -128,7 +133,7 @@ void TOutputClaims::WriteMarker() {
   const long pid = static_cast<long>(::getpid());
   std::ofstream out(marker_, std::ios::trunc);
   out << pid << " " << StartTimeOf(pid) << "\n";
-  for (const TClaim &claim : files_) out << claim.Inode << " " << claim.Name << "\n";
+  for (const TClaim &claim : files_) out << claim.Identity << " " << claim.Name << "\n";
 }
 
 int RemoveDeadMergesLeftovers(const std::string &folder) {
@@ -143,11 +148,12 @@ int RemoveDeadMergesLeftovers(const std::string &folder) {
     if (!(in >> pid >> startTime) || Runs(pid, startTime)) continue;
     std::string line;
     std::getline(in, line);
-    unsigned long long inode = 0;
-    while (in >> inode && in.get() == ' ' && std::getline(in, line)) {
+    std::string identity;
+    while (in >> identity && in.get() == ' ' && std::getline(in, line)) {
       const fs::path path = fs::path(folder) / line;
       std::error_code gone;
-      if (PlainName(line) && InodeOf(path.string()) == inode && fs::remove(path, gone)) ++removed;
+      if (PlainName(line) && IdentityOf(path.string()) == identity && fs::remove(path, gone))
+        ++removed;
     }
     std::error_code gone;
     fs::remove(entry.path(), gone);

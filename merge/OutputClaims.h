@@ -5,7 +5,8 @@
 // marker file beside them, with the process id and its start time, so that
 // a later merge (or the window's start) in that folder removes what a merge
 // whose process no longer runs left behind — and nothing else: a file is
-// removed only while it is still the very file the merge made (its inode).
+// removed only while it is still the very file the merge made (its inode
+// and the time it was made, as an inode number is soon given again).
 #include <functional>
 #include <string>
 #include <vector>
@@ -33,8 +34,8 @@ class TOutputClaims {
 
  private:
   struct TClaim {
-    std::string Name;  // inside the folder
-    unsigned long long Inode;
+    std::string Name;      // inside the folder
+    std::string Identity;  // which file it is
   };
   void WriteMarker();
 

@@ -180,9 +180,10 @@ TEST_F(MergeDriverTest, AStopDuringTheSourcesKeepsTheIntermediatesAndMakesNothin
   ExpectIdle();
 }
 
-// Closing the window in either phase of a merge ends it: no join after the
-// sources, no finishing action, the sources untouched and the window's
-// temporary folder gone.
+// Closing the window in either phase of a merge asks first; agreed, it ends
+// the merge: no join after the sources, no finishing action, nothing the
+// merge made left in the output folder, the sources untouched and the
+// window's temporary folder gone.
 void MergeDriverTest::CloseDuringMerge(bool inJoin) {
   ReportOften();
   const std::vector<std::string> sources = {LongSource("a.mpg"), Source("b.avi")};
@@ -202,15 +203,18 @@ void MergeDriverTest::CloseDuringMerge(bool inJoin) {
   WaitFor([&] { return gate.Reached(); });
   // The held conversion goes on, and the window closes while it runs.
   gate.Open();
+  platform.QueueAnswer(TMsgAnswer::Yes);
   EXPECT_TRUE(form->FormCloseQuery());
+  const auto asked = platform.Calls("MessageBox");
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].Texts[0], "合并正在进行，确定要停止合并并退出吗？");
+  EXPECT_EQ(asked[0].Buttons, TMsgButtons::YesNo);
   form->FormClose();
   form.reset();
 
   EXPECT_FALSE(fs::exists(temp));
   EXPECT_TRUE(platform.Calls("Shutdown").empty());
-  if (!inJoin) {
-    EXPECT_FALSE(fs::exists(Out("ALL_a.avi")));
-  }
+  EXPECT_EQ(OutputFiles(), std::vector<std::string>{});
   for (std::size_t i = 0; i < sources.size(); ++i)
     EXPECT_EQ(Checksum(sources[i]), before[i]) << sources[i];
 }
@@ -221,6 +225,22 @@ TEST_F(MergeDriverTest, ClosingTheWindowDuringTheSourcesEndsTheMergeQuietly) {
 
 TEST_F(MergeDriverTest, ClosingTheWindowDuringTheJoinEndsTheMergeQuietly) {
   CloseDuringMerge(true);
+}
+
+TEST_F(MergeDriverTest, NotClosingTheWindowLetsTheMergeGoOn) {
+  ReportOften();
+  AddAll({LongSource("a.mpg"), Source("b.avi")});
+  form->SelectItem(form->suiComboBox1, 0);
+  EventGate gate;
+  GateSourceProgress(gate);
+  form->btnStartClick();
+  WaitFor([&] { return gate.Reached(); });
+  platform.QueueAnswer(TMsgAnswer::No);
+  EXPECT_FALSE(form->FormCloseQuery());
+  gate.Open();
+  const TMergeResult result = WaitForMergeEnd(0);
+  EXPECT_EQ(result.Outcome, TMergeOutcome::Done) << result.Message;
+  EXPECT_EQ(OutputFiles(), std::vector<std::string>{"ALL_a.avi"});
 }
 
 TEST_F(MergeDriverTest, AStopCancelledChangesNothing) {
@@ -236,7 +256,10 @@ TEST_F(MergeDriverTest, AStopCancelledChangesNothing) {
     auto lock = form->Lock();
     EXPECT_EQ(form->StoppedByUser, kNo);
     EXPECT_TRUE(form->ToolButton4.Enabled);
+    // The work waited while the question was open, and goes on after it.
+    EXPECT_EQ(Column(kColStatus)[0], kStatusPaused);
   }
+  EXPECT_FALSE(form->Job.Paused());
   gate.Open();
   EXPECT_EQ(WaitForMergeEnd(0).Outcome, TMergeOutcome::Done);
 }

@@ -1,8 +1,10 @@
 // velmora-join, the merge without a display: a merge of three sources and
 // its report, values named by text or by number, refused command lines,
-// and Ctrl+C during the sources.
+// Ctrl+C during the sources, existing outputs, and two merges into one
+// folder at once.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "support/TestSupport.h"
 
@@ -423,6 +426,58 @@ TEST_F(JoinTool, CtrlCDuringTheSourcesStopsLikeAConfirmedStop) {
   // The command line cannot run the merge again: its intermediates go, and
   // no final file is made.
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.file("out")), fs::directory_iterator()), 0);
+}
+
+TEST_F(JoinTool, TwoMergesIntoOneFolderAtOnceEachWriteTheirOwnOutput) {
+  const std::vector<std::string> sources = {Source("a.mpg"), Source("b.mpg")};
+  for (int round = 0; round < 10; ++round) {
+    SCOPED_TRACE(round);
+    fs::remove_all(dir.file("out"));
+    std::vector<std::string> args = {"-p", "0", "-j", "1", "-o", dir.file("out")};
+    args.insert(args.end(), sources.begin(), sources.end());
+    ToolRun first{}, second{};
+    std::thread other([&] { second = RunJoin(args); });
+    first = RunJoin(args);
+    other.join();
+    // Both passed their check, under names of their own.
+    ASSERT_EQ(first.status, 0) << first.output;
+    ASSERT_EQ(second.status, 0) << second.output;
+    std::vector<std::string> names;
+    for (const auto &entry : fs::directory_iterator(dir.file("out")))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"ALL_a(New_1).avi", "ALL_a.avi"}));
+  }
+}
+
+TEST_F(JoinTool, AnExistingOutputIsKeptUnlessOverwriteIsGiven) {
+  const std::string a = Source("a.mpg"), b = Source("b.mpg");
+  fs::create_directories(dir.file("out"));
+  { std::ofstream(Out("ALL_a.avi")) << "an earlier output"; }
+  ToolRun run = RunJoin({"-p", "0", "-o", dir.file("out"), a, b});
+  ASSERT_EQ(run.status, 0) << run.output;
+  const std::string last = run.output.substr(run.output.rfind("output: "));
+  EXPECT_EQ(last.rfind("output: " + Out("ALL_a(New_1).avi") + ",", 0), 0u) << last;
+  run = RunJoin({"-p", "0", "--overwrite", "-o", dir.file("out"), a, b});
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(Probe(Out("ALL_a.avi"), "stream=codec_name"), "");  // the earlier file was replaced
+}
+
+TEST_F(JoinTool, SourcesThatAreNoFilesAreNamedAsWhatTheyAre) {
+  const std::string a = Source("a.mpg");
+  fs::create_directories(dir.file("folder"));
+  ASSERT_EQ(mkfifo(dir.file("pipe").c_str(), 0600), 0);
+  const std::pair<std::string, std::string> cases[] = {
+      {dir.file("folder"), "a folder, not a media file"},
+      {dir.file("pipe"), "a pipe, not a media file"},
+      {dir.file("gone.mpg"), "no such file"},
+  };
+  for (const auto &[path, message] : cases) {
+    const ToolRun run = RunJoin({"-o", dir.file("out"), a, path});
+    EXPECT_EQ(run.status, 2) << run.output;
+    EXPECT_NE(run.output.find(message + ": " + path), std::string::npos) << run.output;
+  }
+  EXPECT_FALSE(fs::exists(dir.file("out")));
 }
 
 }  // namespace
