@@ -24,6 +24,7 @@ PACKAGES=(
   qt6-base-dev        # the window program and its views
   libgl-dev           # OpenGL headers that Qt's Gui module asks for at configure time
   fonts-wqy-microhei  # a CJK font, so the Chinese texts show
+  qt6-translations-l10n  # Qt's own texts (file dialogs, standard buttons) in Chinese
   xvfb                # xvfb-run: the window program without a display
   xauth
   python3             # the skins' palette table and their contrast check

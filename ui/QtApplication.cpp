@@ -1,6 +1,9 @@
 #include "ui/QtApplication.h"
 
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QStyleFactory>
+#include <QTranslator>
 
 #include "app/Application.h"
 
@@ -9,6 +12,19 @@ namespace velmora {
 TQtApplication::TQtApplication(int &argc, char **argv) : QApplication(argc, argv) {
   setApplicationName(QString::fromStdString(TApplication::Instance().Title));
   if (QStyle *fusion = QStyleFactory::create("Fusion")) setStyle(fusion);
+  InstallChineseTranslation();
+}
+
+void TQtApplication::InstallChineseTranslation() {
+  // The interface is Chinese whatever the system's locale: Qt's own texts
+  // (file and folder dialogs, standard buttons) follow it.
+  QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+  auto *translator = new QTranslator(this);
+  if (translator->load(QStringLiteral("qtbase_zh_CN"),
+                       QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    installTranslator(translator);
+  else
+    delete translator;
 }
 
 bool TQtApplication::notify(QObject *receiver, QEvent *event) {
