@@ -1,5 +1,5 @@
 // The main window's creation, its lock and change announcements, the list
-// of its controls, the converters' log lines and the status bar hints.
+// of its controls, the converters' log lines and the tool buttons' hints.
 #include "app/MainForm.h"
 
 #include "app/Application.h"
@@ -58,6 +58,7 @@ TForm1::TChange::TChange(TForm1 &form) : form_(form) {
 
 TForm1::TChange::~TChange() {
   const bool outermost = --form_.changeDepth_ == 0;
+  if (outermost) form_.UpdateWindowLines();
   lock_.reset();
   if (outermost) form_.NotifyChanged();
 }
@@ -73,7 +74,6 @@ TForm1::TForm1(TPlatform &platform, TRegistryStore &registry, const TProgramFile
   for (const char *name : kRoutineButtons) RoutineButtons.emplace_back(name, name, false);
   for (TButtonState *separator : {&ToolButton8, &ToolButton9, &ToolButton10})
     separator->Separator = true;
-  suiEdit1.ReadOnly = true;
 
   // The design-time contents: the preset box on its first entry and the
   // quality boxes with that preset's lists, none of its settings applied.
@@ -194,7 +194,7 @@ void TForm1::ShowHintOf(const std::string &name) {
   TChange change(*this);
   for (const TButtonState *button : ToolBarButtons()) {
     if (button->Name == name && !button->Hint.empty()) {
-      suiStatusBar2.SimpleText = button->Hint;
+      StatusHint = button->Hint;
       return;
     }
   }
@@ -202,7 +202,7 @@ void TForm1::ShowHintOf(const std::string &name) {
 
 void TForm1::ClearHint() {
   TChange change(*this);
-  suiStatusBar2.SimpleText.clear();
+  StatusHint.clear();
 }
 
 }  // namespace velmora

@@ -22,6 +22,7 @@
 // GUI thread, whose handlers need the lock too.
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -31,6 +32,7 @@
 
 #include "app/Controls.h"
 #include "app/MediaInfoValues.h"
+#include "app/OutputSummary.h"
 #include "app/Platform.h"
 #include "app/ProgramFiles.h"
 #include "app/RegistryStore.h"
@@ -40,6 +42,7 @@
 #include "libav/ProgramFolder.h"
 #include "merge/MergeJob.h"
 #include "merge/OutputSettings.h"
+#include "merge/SourceOrder.h"
 
 namespace velmora {
 
@@ -169,6 +172,9 @@ class TForm1 : private TMergeListener {
   // ---- The window -------------------------------------------------------
   std::string Caption = "Velmora";
   TStatusBarState suiStatusBar2{"suiStatusBar2"};
+  // The tool button under the mouse: its hint, shown beside the status
+  // bar's text and never in its place.
+  std::string StatusHint;
 
   // Tool bar; ToolButton8, 9 and 10 are separators.
   TButtonState ToolButton1{"ToolButton1", "  添加  ", true, "添加要转换合并的文件"};
@@ -210,6 +216,9 @@ class TForm1 : private TMergeListener {
   TButtonState btnClearInert{"btnClearInert", "清空"};
   TButtonState btnRemoveInert{"btnRemoveInert", "移除"};
   TButtonState suiButton12{"suiButton12", "信息"};
+  // The list's context menu: the sources sorted by name or by recording time.
+  TButtonState mnuSortByName{"mnuSortByName", "按文件名排序"};
+  TButtonState mnuSortByTime{"mnuSortByTime", "按录制时间排序"};
 
   // Output settings.
   TLabelState lblPreset{"lblPreset", "输出文件类型选择："};
@@ -229,6 +238,11 @@ class TForm1 : private TMergeListener {
   TCheckBoxState chkKeepAspect{"chkKeepAspect", "保持画面比例（加黑边）", true};
   TLabelState lblAfterMerge{"lblAfterMerge", "视频合并完毕后："};
   TComboBoxState suiComboBox1{"suiComboBox1"};
+  // What the merge will write, kept current after every change while no
+  // merge runs; the link beside it is shown while the settings in force are
+  // not the output type's own.
+  TLabelState lblOutputSummary{"lblOutputSummary", ""};
+  TButtonState lnkRestoreDefaults{"lnkRestoreDefaults", "恢复默认", false};
 
   // Output folder.
   TLabelState lblOutputFolder{"lblOutputFolder", "输出目录："};
@@ -288,6 +302,8 @@ class TForm1 : private TMergeListener {
   // What the last information request found, for the information window.
   TMediaInfoValues MediaInfo;
   TOtherWindows Windows;
+  // Names the codecs the settings leave to the library, for the summary line.
+  TDefaultCodecs DefaultCodecs = LibraryDefaultCodecs;
 
   // ---- The merge and the converters (declared last: they go first, before
   // the state their handlers write) ------------------------------------------
@@ -308,6 +324,17 @@ class TForm1 : private TMergeListener {
   void btnClearClick();
   void Button10Click();  // move the selected row up
   void Button11Click();  // move the selected row down
+  // "清空" of the tool bar and of the list: asks first while the settings in
+  // force are not the output type's own, as clearing resets them.
+  void ClearListClick();
+  // Moves row `from` to place `to` by single steps, as "上移" and "下移" do
+  // (a row dragged to a new place).
+  void MoveRow(int from, int to);
+  // The rows in the order `sort` gives, moved as MoveRow moves them; the
+  // selected source stays selected.
+  void SortRows(TSourceSort sort);
+  void mnuSortByNameClick();
+  void mnuSortByTimeClick();
   void Button15Click();  // every slot free
   // The user selected a row (-1: none).
   void SelectRow(int row);
@@ -319,6 +346,11 @@ class TForm1 : private TMergeListener {
   void suiComboBox5Change();
   // The user picked an entry of a box (without running its change handler).
   void SelectItem(TComboBoxState &box, int index);
+  // The frame size box changed: a 16:9 or 4:3 size (within 2 %) selects the
+  // aspect entry of that shape.
+  void suiComboBox10Change();
+  // "恢复默认": the output type's own settings, as choosing it after a clear.
+  void lnkRestoreDefaultsClick();
   void Button30Click();  // reset all output settings
   void Button32Click();  // lock the output-settings controls
   void Button33Click();  // unlock them
@@ -334,6 +366,11 @@ class TForm1 : private TMergeListener {
   // Shows and uses `folder` as the output folder.
   void SetOutputFolder(const std::string &folder);
   void suiButton3Click();   // choose the output folder
+  // The output folder typed into suiEdit1 (the edit lost the focus or
+  // Enter was pressed): an existing folder is used and stored as a chosen one
+  // is; a missing one is offered to be made; otherwise the field shows the
+  // folder in use again.
+  void suiEdit1Exit(const std::string &text);
   void suiButton11Click();  // open it; a failure is shown
   bool Button20Click();     // open the output folder; false when the desktop refused
   bool Button18Click();     // shut the computer down; false when refused
@@ -433,6 +470,9 @@ class TForm1 : private TMergeListener {
   // Reads the selected row's file into MediaInfo; false when there is none.
   bool ReadMediaInfo();
   void NotifyChanged();
+  // The summary line and, while a merge runs, its state in the status bar;
+  // with the lock held, at the end of every outermost handler.
+  void UpdateWindowLines();
   TLogLevel ChosenLogLevel() const;
 
   // Job list steps.
@@ -509,6 +549,9 @@ class TForm1 : private TMergeListener {
 
   std::atomic<bool> closing_{false};  // the window goes: events change nothing
   bool finalSettingsApplied_ = false;  // this merge's final values are in Settings
+  // When the merge under way started (for its time so far and time left).
+  bool mergeClockRunning_ = false;
+  std::chrono::steady_clock::time_point mergeStarted_;
 };
 
 }  // namespace velmora

@@ -24,20 +24,49 @@ QStringList LocalFiles(const QMimeData *data) {
 TJobListWidget::TJobListWidget(QWidget *parent) : QTreeWidget(parent) {
   setAcceptDrops(true);
   viewport()->setAcceptDrops(true);
-  setDragDropMode(QAbstractItemView::DropOnly);
+  setDragEnabled(true);
+  setDragDropMode(QAbstractItemView::DragDrop);
+  setDropIndicatorShown(true);
+}
+
+void TJobListWidget::SetFillColumn(int column) {
+  header()->setStretchLastSection(false);
+  header()->setSectionResizeMode(column, QHeaderView::Stretch);
+}
+
+int TJobListWidget::DropPlace(const QPoint &position) const {
+  const QModelIndex index = indexAt(position);
+  if (!index.isValid()) return topLevelItemCount() - 1;
+  return index.row();
 }
 
 void TJobListWidget::dragEnterEvent(QDragEnterEvent *event) {
+  if (event->source() == this) return event->acceptProposedAction();
   if (LocalFiles(event->mimeData()).isEmpty()) return event->ignore();
   event->acceptProposedAction();
 }
 
 void TJobListWidget::dragMoveEvent(QDragMoveEvent *event) {
+  if (event->source() == this) {
+    QTreeWidget::dragMoveEvent(event);
+    return event->acceptProposedAction();
+  }
   if (LocalFiles(event->mimeData()).isEmpty()) return event->ignore();
   event->acceptProposedAction();
 }
 
 void TJobListWidget::dropEvent(QDropEvent *event) {
+  if (event->source() == this) {
+    // The model moves the row (with its record and task); the list follows
+    // when it is mirrored, so Qt's own move is not made.
+    const QList<QTreeWidgetItem *> dragged = selectedItems();
+    event->setDropAction(Qt::IgnoreAction);
+    event->accept();
+    if (!dragged.isEmpty())
+      emit RowMoved(indexOfTopLevelItem(dragged.first()),
+                    DropPlace(event->position().toPoint()));
+    return;
+  }
   const QStringList paths = LocalFiles(event->mimeData());
   if (paths.isEmpty()) return event->ignore();
   event->acceptProposedAction();
@@ -50,20 +79,6 @@ void TJobListWidget::keyPressEvent(QKeyEvent *event) {
     return;
   }
   QTreeWidget::keyPressEvent(event);
-}
-
-}  // namespace velmora
-
-namespace velmora {
-
-void TJobListWidget::resizeEvent(QResizeEvent *event) {
-  QTreeWidget::resizeEvent(event);
-  if (fillColumn_ < 0 || fillColumn_ >= columnCount()) return;
-  int others = 0;
-  for (int c = 0; c < columnCount(); ++c)
-    if (c != fillColumn_) others += columnWidth(c);
-  const int free = viewport()->width() - others;
-  if (free > columnWidth(fillColumn_)) setColumnWidth(fillColumn_, free);
 }
 
 }  // namespace velmora

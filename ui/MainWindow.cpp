@@ -1,8 +1,10 @@
 #include "ui/MainWindow.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCursor>
 #include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -40,7 +42,6 @@ constexpr int kToolIconSize = 24;
 // How long a refresh waits before it tries again when another thread holds
 // the model.
 
-constexpr int kComboMinimumCharacters = 12;
 // Room around a list cell's text.
 constexpr int kCellPadding = 24;
 
@@ -70,6 +71,14 @@ TMainWindowView::TMainWindowView(TForm1 &form, QWidget *parent)
   setCentralWidget(central);
   auto *status = new QStatusBar(this);
   Register(form_.suiStatusBar2, status);
+  // The merge's state on the left, the hint of the tool button under the
+  // mouse in a section of its own on the right.
+  statusText_ = new QLabel;
+  statusText_->setObjectName("StatusText");
+  status->addWidget(statusText_, 1);
+  hint_ = new QLabel;
+  hint_->setObjectName("StatusHint");
+  status->addPermanentWidget(hint_);
   setStatusBar(status);
   resize(820, 600);
 
@@ -97,6 +106,7 @@ QToolButton *TMainWindowView::AddToolButton(QToolBar *bar, TButtonState &state,
                                             std::function<void()> click) {
   auto *button = new QToolButton(bar);
   button->setText(Q(state.Caption));
+  button->setToolTip(Q(state.Hint));
   button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
   if (click) connect(button, &QToolButton::clicked, this, Forward(std::move(click)));
   button->installEventFilter(this);
@@ -110,6 +120,15 @@ QMenu *TMainWindowView::AddMenu(QToolButton *button, std::vector<TButtonState *>
   for (TButtonState *entry : entries) Register(*entry, nullptr, menu->addAction(Q(entry->Caption)));
   button->setMenu(menu);
   button->setPopupMode(QToolButton::InstantPopup);
+  // The mouse left the button while its menu was open, unseen by the button:
+  // it is no longer under the mouse unless it is there now, so that it loses
+  // its highlight and its hint.
+  connect(menu, &QMenu::aboutToHide, this, [this, button] {
+    if (button->rect().contains(button->mapFromGlobal(QCursor::pos()))) return;
+    button->setAttribute(Qt::WA_UnderMouse, false);
+    button->update();
+    form_.ClearHint();
+  });
   return menu;
 }
 
@@ -126,7 +145,7 @@ void TMainWindowView::BuildToolBar() {
   OnMenuEntry(f.N1, [&f] { f.N1Click(); });
   OnMenuEntry(f.N2, [&f] { f.N2Click(); });
   AddToolButton(bar, f.ToolButton12, [&f] { f.btnRemoveClick(); });
-  AddToolButton(bar, f.ToolButton2, [&f] { f.btnClearClick(); });
+  AddToolButton(bar, f.ToolButton2, [&f] { f.ClearListClick(); });
   Register(f.ToolButton8, nullptr, bar->addSeparator());
   AddToolButton(bar, f.ToolButton3, [&f] { f.btnStartClick(); });
   AddToolButton(bar, f.ToolButton5, [&f] { f.btnPauseClick(); });
@@ -172,8 +191,8 @@ QPushButton *TMainWindowView::MakeInertButton(TButtonState &state) {
 
 QComboBox *TMainWindowView::MakeComboBox(TComboBoxState &state, std::function<void(int)> pick) {
   auto *box = new QComboBox;
-  box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-  box->setMinimumContentsLength(kComboMinimumCharacters);
+  // Every entry fits, however narrow the window is made.
+  box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   box->setMaxVisibleItems(10);
   connect(box, &QComboBox::activated, this, [this, pick = std::move(pick)](int index) {
     if (!mirroring_) pick(index);
@@ -209,10 +228,9 @@ QWidget *TMainWindowView::BuildJobList() {
     if (c == kColStatus) width = std::max(width, statusWidth);
     list_->setColumnWidth(c, width);
   }
-  list_->SetFillColumn(kColSource);
   list_->setTextElideMode(Qt::ElideMiddle);
   list_->header()->setSectionResizeMode(QHeaderView::Interactive);
-  list_->header()->setStretchLastSection(false);
+  list_->SetFillColumn(kColSource);
   list_->setRootIsDecorated(false);
   list_->setUniformRowHeights(true);
   list_->setAlternatingRowColors(true);
@@ -230,6 +248,17 @@ QWidget *TMainWindowView::BuildJobList() {
     form_.AddDroppedFiles(files);
   });
   connect(list_, &TJobListWidget::DeletePressed, this, Forward([&f] { f.DeleteKeyDown(); }));
+  connect(list_, &TJobListWidget::RowMoved, this,
+          [this](int from, int to) { form_.MoveRow(from, to); });
+  // The context menu sorts the sources.
+  list_->setContextMenuPolicy(Qt::ActionsContextMenu);
+  for (auto [entry, sort] : {std::pair{&f.mnuSortByName, &TForm1::mnuSortByNameClick},
+                             std::pair{&f.mnuSortByTime, &TForm1::mnuSortByTimeClick}}) {
+    auto *action = new QAction(Q(entry->Caption), list_);
+    list_->addAction(action);
+    Register(*entry, nullptr, action);
+    connect(action, &QAction::triggered, this, Forward([&f, sort = sort] { (f.*sort)(); }));
+  }
   connect(list_, &QTreeWidget::itemDoubleClicked, this, Forward([&f] { f.AdvListView1DblClick(); }));
   layout->addWidget(list_, 1);
 
@@ -238,7 +267,7 @@ QWidget *TMainWindowView::BuildJobList() {
   buttons->addWidget(MakeInertButton(f.Button10Inert));
   buttons->addWidget(MakeButton(f.Button11, [&f] { f.Button11Click(); }));
   buttons->addWidget(MakeInertButton(f.Button11Inert));
-  buttons->addWidget(MakeButton(f.btnClear, [&f] { f.btnClearClick(); }));
+  buttons->addWidget(MakeButton(f.btnClear, [&f] { f.ClearListClick(); }));
   buttons->addWidget(MakeInertButton(f.btnClearInert));
   buttons->addWidget(MakeButton(f.btnRemove, [&f] { f.btnRemoveClick(); }));
   buttons->addWidget(MakeInertButton(f.btnRemoveInert));
@@ -275,8 +304,11 @@ QWidget *TMainWindowView::BuildOutputSettings() {
   for (const auto &b : boxes) {
     grid->addWidget(MakeLabel(*b.Label), b.Row, b.Column);
     TComboBoxState *state = b.Box;
-    grid->addWidget(MakeComboBox(*state, [&f, state](int i) { f.SelectItem(*state, i); }), b.Row,
-                    b.Column + 1);
+    QComboBox *box = MakeComboBox(*state, [&f, state](int i) {
+      f.SelectItem(*state, i);
+      if (state == &f.suiComboBox10) f.suiComboBox10Change();
+    });
+    grid->addWidget(box, b.Row, b.Column + 1);
   }
   keepAspect_ = new QCheckBox(Q(f.chkKeepAspect.Caption));
   Register(f.chkKeepAspect, keepAspect_);
@@ -284,6 +316,22 @@ QWidget *TMainWindowView::BuildOutputSettings() {
     if (!mirroring_) f.chkKeepAspectClick(checked);
   });
   grid->addWidget(keepAspect_, 2, 4, 1, 2);
+
+  // What the merge will write, and the way back to the output type's own
+  // settings when earlier choices decide it.
+  QHBoxLayout *summaryLayout;
+  QWidget *summaryRow = NewRow(summaryLayout);
+  summary_ = MakeLabel(f.lblOutputSummary);
+  summary_->setWordWrap(true);
+  summary_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  summaryLayout->addWidget(summary_, 1);
+  restoreDefaults_ = new QLabel(QString("<a href=\"#\">%1</a>").arg(Q(f.lnkRestoreDefaults.Caption)));
+  restoreDefaults_->setTextFormat(Qt::RichText);
+  Register(f.lnkRestoreDefaults, restoreDefaults_);
+  connect(restoreDefaults_, &QLabel::linkActivated, this,
+          Forward([&f] { f.lnkRestoreDefaultsClick(); }));
+  summaryLayout->addWidget(restoreDefaults_, 0, Qt::AlignRight | Qt::AlignTop);
+  grid->addWidget(summaryRow, 3, 0, 1, 6);
   for (int column : {1, 3, 5}) grid->setColumnStretch(column, 1);
   return group;
 }
@@ -295,6 +343,18 @@ QWidget *TMainWindowView::BuildOutputFolder() {
   layout->addWidget(MakeLabel(f.lblOutputFolder));
   folderEdit_ = new QLineEdit;
   Register(f.suiEdit1, folderEdit_);
+  folderEdit_->setToolTip("输入文件夹后按回车，或点击“浏览...”选择");
+  connect(folderEdit_, &QLineEdit::editingFinished, this, Forward([this] {
+            // The question about a missing folder takes the focus away, which
+            // finishes the editing once more: that one is the same folder.
+            if (takingFolder_) return;
+            takingFolder_ = true;
+            form_.suiEdit1Exit(folderEdit_->text().toStdString());
+            takingFolder_ = false;
+            // The field shows the folder in use now, typed or not.
+            mirroredFolder_.clear();
+            Refresh();
+          }));
   layout->addWidget(folderEdit_, 1);
   layout->addWidget(MakeButton(f.suiButton3, [&f] { f.suiButton3Click(); }));
   layout->addWidget(MakeButton(f.suiButton11, [&f] { f.suiButton11Click(); }));
@@ -312,10 +372,8 @@ QWidget *TMainWindowView::BuildMergeBar() {
   layout->addWidget(mergeBar_, 1);
   layout->addSpacing(12);
   layout->addWidget(MakeLabel(f.lblAfterMerge));
-  QComboBox *afterMerge =
-      MakeComboBox(f.suiComboBox1, [&f](int i) { f.SelectItem(f.suiComboBox1, i); });
-  afterMerge->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-  layout->addWidget(afterMerge);
+  layout->addWidget(
+      MakeComboBox(f.suiComboBox1, [&f](int i) { f.SelectItem(f.suiComboBox1, i); }));
   return row;
 }
 
@@ -459,17 +517,25 @@ void TMainWindowView::MirrorComboBoxes() {
 }
 
 void TMainWindowView::MirrorTexts() {
-  folderEdit_->setText(Q(form_.suiEdit1.Text));
+  // Text the user is typing stays until the model's folder changes.
+  if (form_.suiEdit1.Text != mirroredFolder_ || !folderEdit_->hasFocus()) {
+    mirroredFolder_ = form_.suiEdit1.Text;
+    if (folderEdit_->text() != Q(mirroredFolder_)) folderEdit_->setText(Q(mirroredFolder_));
+  }
   folderEdit_->setReadOnly(form_.suiEdit1.ReadOnly);
   mergeLabel_->setText(Q(form_.Label8.Caption));
   const TProgressBarState &bar = form_.suiProgressBar1;
   mergeBar_->setRange(bar.Min, bar.Max);
   mergeBar_->setValue(bar.Position);
   mergeBar_->setTextVisible(bar.ShowCaption);
-  if (form_.suiStatusBar2.SimpleText.empty())
-    statusBar()->clearMessage();
-  else
-    statusBar()->showMessage(Q(form_.suiStatusBar2.SimpleText));
+  statusText_->setText(Q(form_.suiStatusBar2.SimpleText));
+  hint_->setText(Q(form_.StatusHint));
+  summary_->setText(Q(form_.lblOutputSummary.Caption));
+  restoreDefaults_->setVisible(form_.lnkRestoreDefaults.Visible);
+  restoreDefaults_->setEnabled(form_.lnkRestoreDefaults.Enabled);
+  // Sorting is a move of rows: available while "上移" is.
+  for (TButtonState *entry : {&form_.mnuSortByName, &form_.mnuSortByTime})
+    mirrors_[entry->Name].Action->setEnabled(form_.Button10.Visible);
   threadMode_->setChecked(form_.chkThreadMode.Checked);
   keepAspect_->setChecked(form_.chkKeepAspect.Checked);
   for (int i = 0; i < static_cast<int>(logLevels_.size()); ++i)

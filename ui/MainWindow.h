@@ -96,6 +96,12 @@ class TMainWindowView : public QMainWindow {
   std::vector<std::pair<QComboBox *, TComboBoxState *>> comboBoxes_;
   TJobListWidget *list_ = nullptr;
   QLineEdit *folderEdit_ = nullptr;
+  std::string mirroredFolder_;  // the folder last put into folderEdit_
+  bool takingFolder_ = false;   // a typed folder is being taken
+  QLabel *summary_ = nullptr;
+  QLabel *restoreDefaults_ = nullptr;
+  QLabel *statusText_ = nullptr;
+  QLabel *hint_ = nullptr;
   QLabel *mergeLabel_ = nullptr;
   QProgressBar *mergeBar_ = nullptr;
   QPlainTextEdit *log_ = nullptr;

@@ -88,7 +88,7 @@ TEST_F(FormModelTest, BothOpenDialogsGetTheTypeListWithTheFirstEntrySelected) {
   EXPECT_EQ(filters[19], (TFileFilter{"DV视频文件 (*.dv;*.dif)", {"*.dv", "*.dif"}}));
 }
 
-TEST_F(FormModelTest, ToolButtonHintsShowInTheStatusBar) {
+TEST_F(FormModelTest, ToolButtonHintsShowBesideTheStatusText) {
   const std::pair<const char *, const char *> hints[] = {
       {"ToolButton1", "添加要转换合并的文件"}, {"ToolButton12", "从列表中删除选中的文件"},
       {"ToolButton2", "清空转换列表"},         {"ToolButton3", "开始合并转换视频"},
@@ -96,12 +96,15 @@ TEST_F(FormModelTest, ToolButtonHintsShowInTheStatusBar) {
       {"ToolButton6", "高级选项，设置更多的转换类型和参数"},
       {"ToolButton7", "更换软件外观皮肤"},     {"ToolButton11", "软件帮助"},
   };
+  form.suiStatusBar2.SimpleText = "合并完成。";
   for (const auto &[button, hint] : hints) {
     form.ShowHintOf(button);
-    EXPECT_EQ(form.suiStatusBar2.SimpleText, hint);
+    EXPECT_EQ(form.StatusHint, hint);
   }
   form.ClearHint();
-  EXPECT_EQ(form.suiStatusBar2.SimpleText, "");
+  EXPECT_EQ(form.StatusHint, "");
+  // The hints never take the place of the merge's state.
+  EXPECT_EQ(form.suiStatusBar2.SimpleText, "合并完成。");
 }
 
 TEST_F(FormModelTest, AMergeLocksExactlyTheOutputSettingsControls) {

@@ -95,28 +95,25 @@ TMergeResultRecord JobFixture::Run(const TMergePlan &plan) {
   return WaitForEnd();
 }
 
-std::string JobFixture::Source(const std::string &name, const std::vector<std::string> &args) const {
+std::string JobFixture::CopyToSources(const std::string &name, const std::string &made) const {
   const std::string path = (fs::path(sourceFolder) / name).string();
-  fs::copy_file(SharedMedia(name, args), path, fs::copy_options::overwrite_existing);
+  fs::copy_file(made, path, fs::copy_options::overwrite_existing);
   return path;
+}
+
+std::string JobFixture::Source(const std::string &name, const std::vector<std::string> &args) const {
+  return CopyToSources(name, SharedMedia(name, args));
 }
 
 std::string JobFixture::ShortSource(const std::string &name) const {
-  const std::string path = (fs::path(sourceFolder) / name).string();
-  fs::copy_file(SharedMedia("job-short.mpg",
-                            {"-f", "lavfi", "-i", "testsrc2=s=160x120:r=25:d=1", "-f", "lavfi",
-                             "-i", "sine=d=1", "-c:v", "mpeg1video", "-c:a", "mp2", "-f", "mpeg"}),
-                path, fs::copy_options::overwrite_existing);
-  return path;
+  return CopyToSources(
+      name, SharedMedia("job-short.mpg", {"-f", "lavfi", "-i", "testsrc2=s=160x120:r=25:d=1", "-f",
+                                          "lavfi", "-i", "sine=d=1", "-c:v", "mpeg1video", "-c:a",
+                                          "mp2", "-f", "mpeg"}));
 }
 
 std::string JobFixture::LongSource(const std::string &name) const {
-  const std::string path = (fs::path(sourceFolder) / name).string();
-  fs::copy_file(SharedMedia("merge-long.mpg",
-                            {"-f", "lavfi", "-i", "testsrc2=s=320x240:r=25:d=20", "-f", "lavfi",
-                             "-i", "sine=d=20", "-c:v", "mpeg1video", "-c:a", "mp2", "-f", "mpeg"}),
-                path, fs::copy_options::overwrite_existing);
-  return path;
+  return CopyToSources(name, LongMergeSource());
 }
 
 std::string JobFixture::Out(const std::string &name) const {

@@ -56,6 +56,8 @@ class JobFixture : public ::testing::Test {
   // A 20-second one, long enough to be stopped while it converts.
   std::string LongSource(const std::string &name) const;
   std::string Out(const std::string &name) const;
+  // A copy of the file `made` in the source folder, named `name`.
+  std::string CopyToSources(const std::string &name, const std::string &made) const;
   // The names in the output folder, sorted.
   std::vector<std::string> OutputFiles() const;
 

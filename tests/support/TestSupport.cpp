@@ -102,6 +102,12 @@ std::string SharedMedia(const std::string &fileName, const std::vector<std::stri
   return path.string();
 }
 
+std::string LongMergeSource() {
+  return SharedMedia("merge-long.mpg",
+                     {"-f", "lavfi", "-i", "testsrc2=s=320x240:r=25:d=20", "-f", "lavfi", "-i",
+                      "sine=d=20", "-c:v", "mpeg1video", "-c:a", "mp2", "-f", "mpeg"});
+}
+
 void LoadSystemLibraries() {
   auto &loader = TFFmpegLoader::Instance();
   loader.SetLibraryPath("");

@@ -129,10 +129,10 @@ TEST_F(MainWindowTest, ChangesFromAnotherThreadReachTheWidgetsThroughTheEventLoo
   converter.join();
   // Nothing has touched the widgets on that thread.
   EXPECT_EQ(Find<QPlainTextEdit>("mmoLog")->toPlainText(), "");
-  EXPECT_EQ(window.statusBar()->currentMessage(), "");
+  EXPECT_EQ(Find<QLabel>("StatusHint")->text(), "");
   RunEventLoop();
   EXPECT_EQ(Find<QPlainTextEdit>("mmoLog")->toPlainText(), "#0.2: Duration: 00:00:01.00");
-  EXPECT_EQ(window.statusBar()->currentMessage(), "开始合并转换视频");
+  EXPECT_EQ(Find<QLabel>("StatusHint")->text(), "开始合并转换视频");
 }
 
 TEST_F(MainWindowTest, DroppedFilesAreAddedInTheirOrder) {
@@ -172,11 +172,17 @@ TEST_F(MainWindowTest, AMergeClickedInTheWindowRunsToItsEnd) {
   };
   QElapsedTimer waited;
   waited.start();
-  while (!ended() && waited.elapsed() < 100000)
+  bool timed = false;  // the status bar showed the time so far and the time left
+  while (!ended() && waited.elapsed() < 100000) {
     QApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    const QString state = Find<QLabel>("StatusText")->text();
+    timed = timed || (state.contains("已用时间") && state.contains("剩余"));
+  }
   ASSERT_TRUE(ended()) << form.mmoLog.Text();
   RunEventLoop();
   EXPECT_EQ(form.LastMerge.Outcome, TMergeOutcome::Done) << form.LastMerge.Message;
+  EXPECT_TRUE(timed);
+  EXPECT_EQ(Find<QLabel>("StatusText")->text().toStdString(), form.LastMerge.Message);
   auto *list = Find<QTreeWidget>("AdvListView1");
   ASSERT_EQ(ShownRows(), 2);
   for (int row = 0; row < 2; ++row) EXPECT_EQ(list->topLevelItem(row)->text(6), "完成");
@@ -190,14 +196,23 @@ TEST_F(MainWindowTest, AMergeClickedInTheWindowRunsToItsEnd) {
   EXPECT_TRUE(fs::exists(dir.file("out/ALL_a.avi")));
 }
 
-TEST_F(MainWindowTest, HoveringAToolButtonShowsItsHint) {
+TEST_F(MainWindowTest, HoveringAToolButtonShowsItsHintBesideTheMergesState) {
+  {
+    auto lock = form.Lock();
+    form.suiStatusBar2.SimpleText = "合并完成。";  // how the last merge ended
+  }
+  form.ClearHint();  // a change: the view refreshes
+  RunEventLoop();
   QEvent enter(QEvent::Enter), leave(QEvent::Leave);
-  QApplication::sendEvent(Find("ToolButton1"), &enter);
+  QApplication::sendEvent(Find("ToolButton3"), &enter);
   RunEventLoop();
-  EXPECT_EQ(window.statusBar()->currentMessage(), "添加要转换合并的文件");
-  QApplication::sendEvent(Find("ToolButton1"), &leave);
+  EXPECT_EQ(Find<QLabel>("StatusHint")->text(), "开始合并转换视频");
+  EXPECT_EQ(Find<QLabel>("StatusText")->text(), "合并完成。");
+  EXPECT_EQ(Find("ToolButton3")->toolTip(), "开始合并转换视频");
+  QApplication::sendEvent(Find("ToolButton3"), &leave);
   RunEventLoop();
-  EXPECT_EQ(window.statusBar()->currentMessage(), "");
+  EXPECT_EQ(Find<QLabel>("StatusHint")->text(), "");
+  EXPECT_EQ(Find<QLabel>("StatusText")->text(), "合并完成。");
 }
 
 }  // namespace
