@@ -32,8 +32,15 @@ void TForm8::Show() {
 }
 
 void TForm8::FormShow() {
+  std::string codec, tag;
+  {
+    const TForm1::TStateLock lock = main_.Lock();
+    codec = main_.Settings.VideoCodec;
+    tag = main_.Settings.VideoTag;
+  }
   Button3Click();
   Button2Click();
+  SelectVideoEncoderOf(codec, tag);
 }
 
 void TForm8::Button3Click() {

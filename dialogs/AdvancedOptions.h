@@ -79,6 +79,10 @@ class TForm8 : public TDialogWindow {
   void FillAudioBoxes(const TListChoice &bitRates, const TListChoice &sampleRates,
                       const TListChoice &channels);
   void SetVideoControlsEnabled(bool enabled);
+  // Selects the video encoder entry that writes `codec` (with `tag`, for an
+  // entry that writes a tag), so that the dialog opens on what the main
+  // window encodes; nothing when no entry does.
+  void SelectVideoEncoderOf(const std::string &codec, const std::string &tag);
 
   TForm1 &main_;
   TForm7 &chooser_;

@@ -52,7 +52,7 @@ const TListChoice kAmrChannels = Only(kOnlyMono);
 const std::array<TOutputType, kOutputTypeCount> kOutputTypes{{
     {"电脑上使用的AVI/MPEG视频", 0, {0, 14, 15, 16}, 16,
      {&kVE1, 0}, {&kAE1, 0}, kAB1Default, {&kSR1, 4}, kStereoDefault, false, "", "", false},
-    {"MP4机上使用的AVI/MPEG视频", 1, {4, 5, 17}, 17,
+    {"MP4机上使用的AVI/MPEG视频", 1, {17}, 17,
      {&kVE1, 0}, {&kAE1, 0}, kAB1Default, {&kSR1, 4}, kStereoDefault, false, "", "", false},
     {"支持MPEG4的DVD影碟机使用的AVI/MPEG视频", 2, {18}, 18,
      {&kVE1, 0}, {&kAE1, 0}, kAB1Default, {&kSR1, 4}, kStereoDefault, false, "", "", false},
@@ -80,7 +80,8 @@ const std::array<TOutputType, kOutputTypeCount> kOutputTypes{{
      {&kVE4, 0}, {&kAE1, 0}, kAB1Default, {&kSR1, 4}, kStereoDefault, false, "", "", false},
     {"SONY(索尼)A800/M70/U50系列高清MPEG4视频", 13, {30}, 30,
      {&kVE4, 4}, {&kAE1, 0}, {&kAB7, 2}, {&kSR4, 1}, kStereoDefault, false, "", "", false},
-    {"电脑上使用的MP4视频", 14, {31}, 31,
+    // The MP4 and H264 output types write MP4 files, as this type does.
+    {"电脑上使用的MP4视频", 14, {4, 5, 31}, 31,
      {&kVE4, 0}, {&kAE1, 0}, kAB1Default, {&kSR1, 4}, kStereoDefault, false, "", "", false},
     {"SWF视频格式(Flash视频文件)", 15, {12}, 12,
      Only(kOnlyFlash), Only(kOnlyMp3), kAB1Default, {&kSR5, 1}, kStereoDefault, false, "", "", false},

@@ -72,7 +72,10 @@ TAdvancedOptionsView::TAdvancedOptionsView(TForm8 &form, QWidget *parent)
   });
   ok->setDefault(true);
   buttons->addWidget(ok);
-  buttons->addWidget(MakeButton(f.suiButton2, &TForm8::suiButton2Click));
+  QPushButton *cancel = MakeButton(f.suiButton2, &TForm8::suiButton2Click);
+  // Enter is "确定" whichever button had the focus.
+  cancel->setAutoDefault(false);
+  buttons->addWidget(cancel);
 
   auto *layout = new QVBoxLayout(this);
   layout->addWidget(group);

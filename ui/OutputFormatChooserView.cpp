@@ -69,6 +69,9 @@ TOutputFormatChooserView::TOutputFormatChooserView(TForm7 &form, QWidget *parent
   cancel_ = new QPushButton(Q(form_.suiButton2.Caption));
   cancel_->setObjectName(Q(form_.suiButton2.Name));
   connect(cancel_, &QPushButton::clicked, this, [this] { form_.suiButton2Click(); });
+  // Enter goes on, even after "取消" had the focus when the window was last
+  // open: only "下一步" takes it.
+  cancel_->setAutoDefault(false);
   buttons->addWidget(next_);
   buttons->addWidget(cancel_);
   layout->addLayout(buttons);

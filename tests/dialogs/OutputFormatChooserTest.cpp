@@ -51,12 +51,18 @@ TEST_F(OutputFormatChooserTest, OpensOnTheTypeOfThePresetAndAppliesThatTypesPres
     int Preset;
     const char *Caption;
     int AppliedPreset;
+    const char *Encoder;  // the video encoder the options dialog opens on (null: not checked)
   };
   const Case cases[] = {
-      {0, "电脑上使用的AVI/MPEG视频", 16},  {1, "MPEG/MPG视频格式", 2},
-      {4, "MP4机上使用的AVI/MPEG视频", 17}, {5, "MP4机上使用的AVI/MPEG视频", 17},
-      {6, "普通手机通用3gp/3GPP视频", 25},  {14, "电脑上使用的AVI/MPEG视频", 16},
-      {15, "电脑上使用的AVI/MPEG视频", 16}, {38, "AAC音频格式", 38},
+      {0, "电脑上使用的AVI/MPEG视频", 16, "Divx 5 视频压缩器"},
+      {1, "MPEG/MPG视频格式", 2, nullptr},
+      // The MP4 types open on the MP4 type, H264 with its encoder.
+      {4, "电脑上使用的MP4视频", 31, nullptr},
+      {5, "电脑上使用的MP4视频", 31, "H264/AVC高清视频压缩器"},
+      {6, "普通手机通用3gp/3GPP视频", 25, nullptr},
+      {14, "电脑上使用的AVI/MPEG视频", 16, nullptr},
+      {15, "电脑上使用的AVI/MPEG视频", 16, "XviD 视频压缩器1"},
+      {38, "AAC音频格式", 38, nullptr},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.Preset);
@@ -67,6 +73,7 @@ TEST_F(OutputFormatChooserTest, OpensOnTheTypeOfThePresetAndAppliesThatTypesPres
     EXPECT_EQ(form->ChosenTypeNumber, chooser().suiListView1.Selected + 1);
     chooser().suiButton1Click();
     ASSERT_TRUE(wizard->Form8.Visible);
+    if (c.Encoder) EXPECT_EQ(wizard->Form8.suiComboBox1.Text, c.Encoder);
     wizard->Form8.suiButton1Click();
     EXPECT_FALSE(wizard->Form8.Visible);
     EXPECT_FALSE(chooser().Visible);

@@ -126,5 +126,29 @@ TEST_F(WizardViewTest, TheOptionsDialogForwardsChoicesAndEndsTheWizard) {
   EXPECT_EQ(Find<QComboBox>(window, "suiComboBox5")->currentIndex(), 16);
 }
 
+TEST_F(WizardViewTest, TheH264TypeOpensOnItsTypeAndEncoderAndEnterGoesOn) {
+  emit Find<QComboBox>(window, "suiComboBox5")->activated(5);  // H264
+  Find<QToolButton>(window, "ToolButton6")->click();
+  ASSERT_EQ(List()->selectedItems().size(), 1);
+  EXPECT_EQ(List()->selectedItems()[0]->text(), "电脑上使用的MP4视频");
+  // "取消" had the focus when the chooser was last closed.
+  auto *cancel = Find<QPushButton>(chooser, "suiButton2");
+  cancel->setFocus();
+  cancel->click();
+  Find<QToolButton>(window, "ToolButton6")->click();
+  ASSERT_TRUE(chooser.isVisible());
+  cancel->setFocus();
+  QTest::keyClick(cancel, Qt::Key_Return);
+  EXPECT_FALSE(chooser.isVisible());
+  ASSERT_TRUE(options.isVisible());
+  EXPECT_EQ(Find<QComboBox>(options, "suiComboBox1")->currentText(), "H264/AVC高清视频压缩器");
+  // Enter in the options dialog is "确定", whichever button has the focus.
+  auto *optionsCancel = Find<QPushButton>(options, "suiButton2");
+  optionsCancel->setFocus();
+  QTest::keyClick(optionsCancel, Qt::Key_Return);
+  EXPECT_FALSE(options.isVisible());
+  EXPECT_EQ(form.Settings.VideoCodec, "libx264");
+}
+
 }  // namespace
 }  // namespace velmora
