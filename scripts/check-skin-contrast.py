@@ -21,6 +21,12 @@ What it reads of a sheet:
 Rules for parts without text (scroll bars, the progress chunk, separators,
 handles) may set a background alone. A sheet must also style every kind of
 control the windows use (KINDS).
+
+Check boxes and radio buttons must show their state: the indicator's frame
+has at least 3:1 against what it is drawn on (/* on SELECTOR */), and the
+checked indicator's mark at least 3:1 against the unchecked one's fill. The
+tool buttons of the file dialogs keep their own size (a padding of at most
+2px), so that their pictures show.
 """
 import glob
 import os
@@ -29,6 +35,7 @@ import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 MINIMUM = 4.5
+MINIMUM_GRAPHIC = 3.0  # the WCAG minimum for the parts of a control that show its state
 
 # Parts that never carry text.
 TEXTLESS = re.compile(
@@ -42,7 +49,14 @@ KINDS = ["QWidget", "QLabel", "QCheckBox", "QRadioButton", "QToolTip", "QToolBar
          "QMenu", "QMenu::item", "QPushButton", "QLineEdit", "QPlainTextEdit", "QComboBox",
          "QComboBox QAbstractItemView", "QTreeView", "QListView", "QHeaderView::section",
          "QProgressBar", "QProgressBar::chunk", "QGroupBox", "QGroupBox::title", "QTabBar::tab",
-         "QStatusBar", "QScrollBar:vertical", "QScrollBar::handle"]
+         "QStatusBar", "QScrollBar:vertical", "QScrollBar::handle", "QCheckBox::indicator",
+         "QRadioButton::indicator", "QCheckBox::indicator:checked",
+         "QRadioButton::indicator:checked", "QFileDialog QToolButton"]
+# Indicators: (unchecked selector, checked selector).
+INDICATORS = [("QCheckBox::indicator", "QCheckBox::indicator:checked"),
+              ("QRadioButton::indicator", "QRadioButton::indicator:checked")]
+DIALOG_TOOL_BUTTON = "QFileDialog QToolButton"
+MAXIMUM_DIALOG_PADDING = 2
 
 
 def luminance(hex_colour):
@@ -151,7 +165,59 @@ def check_sheet(path):
                 problems.append("%s: no QProgressBar::chunk to check its text on" % rule.name())
             for chunk in chunks:
                 pair(rule.name() + " (over the chunk)", text[0], background_of(chunk, rules) or [])
+    check_indicators(rules, problems)
+    check_dialog_tool_buttons(rules, problems)
     return problems, pairs
+
+
+def rule_for(rules, selector):
+    for rule in rules:
+        if selector in rule.selectors:
+            return rule
+    return None
+
+
+def check_indicators(rules, problems):
+    """Each indicator's frame against what it is drawn on, and its checked
+    mark against the unchecked fill."""
+    for unchecked_selector, checked_selector in INDICATORS:
+        unchecked, checked = rule_for(rules, unchecked_selector), rule_for(rules, checked_selector)
+        if not unchecked or not checked:
+            continue  # reported as a kind that is not styled
+        fill = colours(unchecked.declarations.get("background"))
+        if not fill:
+            problems.append("%s: no fill of its own" % unchecked_selector)
+            continue
+        for rule in (unchecked, checked):
+            frame = colours(rule.declarations.get("border"))
+            behind = None
+            if rule.on:
+                on_rule = rule_for(rules, rule.on)
+                behind = background_of(on_rule, rules) if on_rule else None
+            if not frame or not behind:
+                problems.append("%s: a frame without a colour or without what it is drawn on"
+                                % rule.name())
+                continue
+            for background in behind:
+                ratio = contrast(frame[0], background)
+                if ratio < MINIMUM_GRAPHIC:
+                    problems.append("%s: frame %s on %s is %.2f:1" %
+                                    (rule.name(), frame[0], background, ratio))
+        marks = colours(checked.declarations.get("background"))
+        best = max((contrast(mark, fill[0]) for mark in marks), default=0)
+        if best < MINIMUM_GRAPHIC:
+            problems.append("%s: checked looks like unchecked (%.2f:1 against %s)" %
+                            (checked_selector, best, fill[0]))
+
+
+def check_dialog_tool_buttons(rules, problems):
+    rule = rule_for(rules, DIALOG_TOOL_BUTTON)
+    if not rule:
+        return
+    padding = [int(n) for n in re.findall(r"(\d+)px", rule.declarations.get("padding", "0px"))]
+    if any(p > MAXIMUM_DIALOG_PADDING for p in padding):
+        problems.append("%s: a padding of more than %dpx hides the pictures" %
+                        (DIALOG_TOOL_BUTTON, MAXIMUM_DIALOG_PADDING))
 
 
 def main(argv):

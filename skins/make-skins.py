@@ -298,6 +298,11 @@ def derive(look):
     c["tab_hover_text"] = readable(t, [c["tab_hover"]])
 
     c["track"] = mix(c["list"], w, 0.5)
+    # Check boxes and radio buttons: a box in the input colour framed in the
+    # text colour, filled (or dotted) with a shade of the accent when checked.
+    c["indicator"] = c["input"]
+    c["indicator_border"] = c["text"]
+    c["indicator_mark"] = readable(a, [c["input"]])
     c["handle"] = mix(c["border"], w, 0.2)
     c["handle_hover"] = mix(c["border"], a, 0.45)
     c["radius_small"] = max(1, min(c["radius"], 4))
@@ -336,6 +341,27 @@ QLabel:disabled, QCheckBox:disabled, QRadioButton:disabled {{  /* on QWidget */
 }}
 QCheckBox, QRadioButton {{
     spacing: 6px;
+}}
+QCheckBox::indicator, QRadioButton::indicator {{  /* on QWidget */
+    width: 12px;
+    height: 12px;
+    border: 2px solid {indicator_border};
+    background: {indicator};
+}}
+QRadioButton::indicator {{
+    border-radius: 8px;
+}}
+QCheckBox::indicator:checked {{  /* on QWidget */
+    border: 2px solid {indicator_border};
+    background: {indicator_mark};
+}}
+QRadioButton::indicator:checked {{  /* on QWidget */
+    border: 2px solid {indicator_border};
+    background: qradialgradient(cx: 0.5, cy: 0.5, radius: 0.5, fx: 0.5, fy: 0.5, stop: 0 {indicator_mark}, stop: 0.55 {indicator_mark}, stop: 0.65 {indicator}, stop: 1 {indicator});
+}}
+QCheckBox::indicator:disabled, QRadioButton::indicator:disabled {{  /* on QWidget */
+    border: 2px solid {muted};
+    background: {input_disabled};
 }}
 QToolTip {{
     color: {tip_text};
@@ -379,6 +405,21 @@ QToolButton:disabled {{  /* on QToolBar */
     color: {toolbar_muted};
     background: transparent;
     border: 1px solid transparent;
+}}
+
+/* The tool buttons of the file and folder dialogs keep their own size, so
+   that their pictures show */
+QFileDialog QToolButton {{  /* on QWidget */
+    color: {text};
+    background: transparent;
+    border: 1px solid transparent;
+    border-radius: {radius_small}px;
+    padding: 1px;
+}}
+QFileDialog QToolButton:hover {{
+    color: {button_hover_text};
+    background: {combo_hover};
+    border: 1px solid {button_border};
 }}
 
 /* Menus */
