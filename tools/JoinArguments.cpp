@@ -35,6 +35,7 @@ struct TFlagOption {
 const TFlagOption kFlagOptions[] = {
     {"--no-chapters", &TJoinArguments::NoChapters},
     {"--overwrite", &TJoinArguments::Overwrite},
+    {"--json", &TJoinArguments::Json},
 };
 
 constexpr const char *kAfterChoices[] = {"none", "open", "shutdown"};
@@ -112,7 +113,7 @@ const char *JoinUsage() {
          "                    [--frame-rate TEXT] [--aspect TEXT] [--size TEXT]\n"
          "                    [--after none|open|shutdown] [-o|--output-folder DIR]\n"
          "                    [--fit pad|stretch] [--no-chapters] [-j|--jobs N] [--threads N]\n"
-         "                    [--copy|--copy=auto] [--overwrite] FILE...\n"
+         "                    [--copy|--copy=auto] [--overwrite] [--json] FILE...\n"
          "       velmora-join --list-presets [N]\n"
          "Joins the files, in the order given, into one file of the chosen output type:\n"
          "ALL_ + the first file's name + the type's extension, in the output folder\n"
@@ -129,6 +130,8 @@ const char *JoinUsage() {
          "--copy joins without re-encoding when every file has the same streams with the\n"
          "same parameters (exit status 2 and nothing written when not); --copy=auto\n"
          "merges normally then.\n"
+         "--json prints the run as one JSON object on the last line of stdout (output,\n"
+         "duration, size, check, road, status, each source's state and error).\n"
          "Exit status: 0 when the output passed its check, 1 when the merge or the check\n"
          "failed, 2 for a malformed command line, 130 when stopped with Ctrl+C.\n";
 }

@@ -24,7 +24,8 @@ struct TJoinArguments {
   std::string Jobs;     // --jobs N: sources converted at once; empty: the online processors
   std::string Threads;  // --threads N: the final encode's codec threads; empty: the processors
   bool NoChapters = false;
-  bool Overwrite = false;  // an existing output is replaced (default: a new name)
+  bool Overwrite = false;
+  bool Json = false;  // the last line on stdout: the run as one JSON object  // an existing output is replaced (default: a new name)
   std::string Copy;  // --copy: "on"; --copy=auto: "auto"; empty: the normal merge  // --no-chapters: no chapter per source
   bool ListPresets = false;
   std::string ListedPreset;  // --list-presets N: one preset's boxes

@@ -1,5 +1,6 @@
 #include "tools/JoinListener.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "libav/MainThread.h"
@@ -7,8 +8,10 @@
 namespace velmora {
 
 TJoinListener::TJoinListener(const std::vector<std::string> &sources) {
-  for (const std::string &source : sources)
+  for (const std::string &source : sources) {
     view_.Rows.push_back({PrintableText(std::filesystem::path(source).filename().string())});
+    statuses_.push_back({static_cast<int>(statuses_.size())});
+  }
 }
 
 void TJoinListener::Changed() {
@@ -30,6 +33,10 @@ void TJoinListener::SourceChanged(const TSourceStatus &status) {
   // A progress report that comes while the sources are paused leaves the
   // state as it was.
   if (!status.Progress || status.State == TSourceState::Converting) row.State = status.State;
+  TSourceStatus &kept = statuses_[status.Index];
+  kept.Percent = status.Percent;
+  kept.Seconds = std::max(kept.Seconds, status.Seconds);
+  kept.State = row.State;
   Changed();
 }
 
@@ -49,6 +56,7 @@ void TJoinListener::Ended(const TMergeResultRecord &result) {
 void TJoinListener::Reset() {
   std::lock_guard<std::mutex> guard(lock_);
   for (TMergeView::TRow &row : view_.Rows) row = {row.Name};
+  for (TSourceStatus &status : statuses_) status = {status.Index};
   view_.Joining = false;
   view_.JoinProgress = 0;
   result_.reset();
@@ -59,6 +67,11 @@ bool TJoinListener::TakeChanged() {
   const bool changed = changed_;
   changed_ = false;
   return changed;
+}
+
+std::vector<TSourceStatus> TJoinListener::Statuses() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return statuses_;
 }
 
 TMergeView TJoinListener::View() const {

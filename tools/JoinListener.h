@@ -28,6 +28,8 @@ class TJoinListener : public TMergeListener {
   // Whether anything changed since the last call.
   bool TakeChanged();
   TMergeView View() const;
+  // Each source's last reported state, seconds and percent.
+  std::vector<TSourceStatus> Statuses() const;
   // The result, once the merge has ended.
   std::optional<TMergeResultRecord> Result() const;
 
@@ -36,6 +38,7 @@ class TJoinListener : public TMergeListener {
 
   mutable std::mutex lock_;
   TMergeView view_;
+  std::vector<TSourceStatus> statuses_;
   bool changed_ = false;
   std::optional<TMergeResultRecord> result_;
 };

@@ -25,6 +25,7 @@
 #include "tools/JoinArguments.h"
 #include "tools/JoinListener.h"
 #include "tools/JoinProgress.h"
+#include "tools/JoinReport.h"
 
 namespace {
 
@@ -37,6 +38,8 @@ constexpr int kInterruptedStatus = 130;
 constexpr auto kRedrawInterval = std::chrono::milliseconds(250);
 
 std::atomic<bool> gInterrupted{false};
+// What --json reports at the end.
+TJoinReport gReport;
 
 // Ctrl+C is taken by a thread of its own: the first asks for a stop, the
 // second ends the program at once. Called before any other thread exists,
@@ -63,6 +66,7 @@ int OnlineProcessors() {
 }
 
 int UsageError(const std::string &message) {
+  gReport.Message = message;
   std::fprintf(stderr, "velmora-join: %s\n%s", message.c_str(), JoinUsage());
   return kUsageStatus;
 }
@@ -150,7 +154,8 @@ bool MakeOutputFolder(const fs::path &folder) {
   std::error_code error;
   fs::create_directories(folder, error);
   if (fs::is_directory(folder, error)) return true;
-  std::fprintf(stderr, "velmora-join: cannot make the output folder %s\n", folder.c_str());
+  gReport.Message = "cannot make the output folder " + folder.string();
+  std::fprintf(stderr, "velmora-join: %s\n", gReport.Message.c_str());
   return false;
 }
 
@@ -167,8 +172,9 @@ int RunMerge(TMergeJob &job, const TMergePlan &plan, TJoinListener &listener,
              TCommandLinePlatform &platform, bool started) {
   TMergeProgress progress(stderr, isatty(STDERR_FILENO) != 0);
   if (!started && !job.Start(plan)) {
-    const TMergeResultRecord result = job.LastResult();
-    progress.Finish(MergeEndText(result));
+    gReport.Result = job.LastResult();
+    gReport.Message = MergeEndText(*gReport.Result);
+    progress.Finish(gReport.Message);
     return kFailedStatus;
   }
   bool stopAsked = false;
@@ -177,6 +183,11 @@ int RunMerge(TMergeJob &job, const TMergePlan &plan, TJoinListener &listener,
         [&] { return listener.TakeChanged() || (gInterrupted && !stopAsked); }, kRedrawInterval);
     progress.Show(listener.View(), {});
     if (const std::optional<TMergeResultRecord> result = listener.Result()) {
+      gReport.Result = result;
+      gReport.States = listener.Statuses();
+      if (result->Outcome != TMergeOutcome::Done)
+        gReport.Message = result->Road == TMergeRoad::StreamCopy ? result->FinalError
+                                                                 : MergeEndText(*result);
       if (result->EndedAfterJoin) AfterTheMerge(plan, platform);
       if (result->Outcome == TMergeOutcome::Done) {
         progress.Finish(OutputLine(*result));
@@ -207,6 +218,8 @@ bool PrepareStreamCopy(TMergeJob &job, TMergePlan &plan, bool orMerge, int &stat
     return true;
   }
   const TMergeResultRecord result = job.LastResult();
+  gReport.Result = result;
+  gReport.Message = result.Failure == TMergeFailure::StreamsDiffer ? result.Detail : result.LibraryError;
   if (result.Failure != TMergeFailure::StreamsDiffer) {
     std::fprintf(stderr, "velmora-join: %s\n", result.LibraryError.c_str());
     status = kFailedStatus;
@@ -219,6 +232,7 @@ bool PrepareStreamCopy(TMergeJob &job, TMergePlan &plan, bool orMerge, int &stat
     return false;
   }
   std::fprintf(stderr, "velmora-join: merging with re-encoding instead\n");
+  gReport = {gReport.Sources};
   plan.Road = TMergeRoad::Intermediates;
   status = -1;
   return false;
@@ -265,6 +279,7 @@ int Join(const TJoinArguments &args) {
       fs::absolute(args.OutputFolder.empty() ? fs::current_path() : fs::path(args.OutputFolder))
           .lexically_normal();
   plan.OutputFolder = folder.string();
+  gReport.Sources = files;
   ListSources(plan, files);
 
   TCommandLinePlatform platform(plan.After == TAfterAction::ShutDown);
@@ -300,5 +315,10 @@ int main(int argc, char *argv[]) {
   }
   WatchInterrupts();
   TMainThread::Init();
-  return Join(args);
+  const int status = Join(args);
+  if (args.Json) {
+    std::printf("%s\n", JoinReportJson(gReport, status).c_str());
+    std::fflush(stdout);
+  }
+  return status;
 }

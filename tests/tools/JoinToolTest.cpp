@@ -480,5 +480,34 @@ TEST_F(JoinTool, SourcesThatAreNoFilesAreNamedAsWhatTheyAre) {
   EXPECT_FALSE(fs::exists(dir.file("out")));
 }
 
+TEST_F(JoinTool, JsonReportsTheRunOnTheLastLine) {
+  const std::string a = Source("a.mpg"), b = Source("b.mpg");
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::vector<std::string> holds;  // parts of the JSON object
+  };
+  const Case cases[] = {
+      {{"--json", "-o", dir.file("out"), a, b},
+       0,
+       {"\"status\": 0", "\"outcome\": \"done\"", "\"output\": \"" + Out("ALL_a.avi") + "\"",
+        "\"check\": \"passed\"", "\"state\": \"finished\"", "\"road\": \"intermediates\""}},
+      {{"--json", "-o", dir.file("out"), a, dir.file("gone.mpg")},
+       2,
+       {"\"status\": 2", "\"output\": null", "\"message\": \"no such file: "}},
+  };
+  for (const Case &c : cases) {
+    const ToolRun run = RunJoin(c.args);
+    EXPECT_EQ(run.status, c.status) << run.output;
+    std::string last = run.output.substr(0, run.output.find_last_not_of('\n') + 1);
+    last = last.substr(last.rfind('\n') + 1);
+    const std::string file = dir.file("report.json");
+    { std::ofstream(file) << last; }
+    std::string parsed;
+    EXPECT_EQ(test::RunProgram({"python3", "-m", "json.tool", file}, &parsed), 0) << last;
+    for (const std::string &part : c.holds) EXPECT_NE(last.find(part), std::string::npos) << last;
+  }
+}
+
 }  // namespace
 }  // namespace velmora
