@@ -41,6 +41,17 @@ std::string SkinFolderOf(const fs::path &programFolder) {
   return beside.string();
 }
 
+// The help manual's index page: beside the program (a portable copy, the
+// build tree), or in the installed data folder when there is none beside it.
+std::string HelpFileOf(const fs::path &programFolder) {
+  const fs::path beside = programFolder / kHelpFileName;
+  const fs::path installed =
+      (programFolder / ".." / "share" / kFolderName / kHelpFileName).lexically_normal();
+  std::error_code error;
+  if (!fs::exists(beside, error) && fs::exists(installed, error)) return installed.string();
+  return beside.string();
+}
+
 }  // namespace
 
 TUserFolders UserFoldersOfThisProcess() {
@@ -66,7 +77,7 @@ TProgramFiles LocateProgramFiles(const std::string &programFolder, bool programF
   files.SettingsFile = (settingsFolder / "system.ini").string();
   files.TempFolder = (tempParent / "temp").string();
   files.SkinFolder = SkinFolderOf(program);
-  files.HelpFile = (program / kHelpFileName).string();
+  files.HelpFile = HelpFileOf(program);
   files.DefaultOutputFolder = (fs::path(user.Home) / "Video_Directory").string();
   return files;
 }

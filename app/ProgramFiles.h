@@ -19,11 +19,11 @@ struct TUserFolders {
 TUserFolders UserFoldersOfThisProcess();
 
 struct TProgramFiles {
-  std::string ProgramFolder;        // the executable's folder: LibAV/ and help.chm
+  std::string ProgramFolder;        // the executable's folder: LibAV/ and help/
   std::string SettingsFile;         // "system.ini"
   std::string TempFolder;           // "temp": emptied and removed at exit
   std::string SkinFolder;           // the theme files
-  std::string HelpFile;             // "help.chm"
+  std::string HelpFile;             // the help manual's "help/index.html"
   std::string DefaultOutputFolder;  // Video_Directory in the home folder
 
   std::string LibraryFolder() const;  // "LibAV" in the program folder

@@ -5,7 +5,8 @@ namespace velmora {
 
 inline constexpr const char *kProgramName = "Velmora";
 inline constexpr const char *kProgramVersion = "3.00";
-inline constexpr const char *kHelpFileName = "help.chm";
+// The help manual's index page, in the folder "help" of the program's files.
+inline constexpr const char *kHelpFileName = "help/index.html";
 inline constexpr const char *kWebSite = "https://velmora.example.org/";
 inline constexpr const char *kMailAddress = "support@velmora.example.org";
 

@@ -83,7 +83,7 @@ TEST_F(StartupTest, APortableCopyKeepsItsFilesBesideItAnInstalledOneInTheUsersFo
   const TProgramFiles portable = LocateProgramFiles(programFolder, true, User());
   EXPECT_EQ(portable.SettingsFile, programFolder + "/system.ini");
   EXPECT_EQ(portable.TempFolder, programFolder + "/temp");
-  EXPECT_EQ(portable.HelpFile, programFolder + "/help.chm");
+  EXPECT_EQ(portable.HelpFile, programFolder + "/help/index.html");
   EXPECT_EQ(portable.LibraryFolder(), programFolder + "/LibAV");
   EXPECT_EQ(portable.DefaultOutputFolder, DefaultOutputFolder());
 
@@ -91,6 +91,13 @@ TEST_F(StartupTest, APortableCopyKeepsItsFilesBesideItAnInstalledOneInTheUsersFo
   EXPECT_EQ(installed.SettingsFile, dir.file("config/velmora/system.ini"));
   EXPECT_EQ(installed.TempFolder, dir.file("cache/velmora/temp"));
   EXPECT_EQ(installed.LibraryFolder(), programFolder + "/LibAV");
+  // The help manual of a copy without one beside it: in the data folder
+  // beside its bin/, as installed.
+  const std::string manual = dir.file("share/velmora/help/index.html");
+  fs::create_directories(fs::path(manual).parent_path());
+  std::ofstream(manual) << "help";
+  EXPECT_EQ(LocateProgramFiles(programFolder, false, User()).HelpFile, manual);
+  fs::remove_all(dir.file("share"));
 
   // The installed copy's first start: settings written to the user's
   // folder, nothing beside the program, nothing said.
@@ -226,6 +233,7 @@ TEST_F(StartupTest, TheHelpMenuOpensTheHelpFileTheWebSiteAndAMail) {
   form->Windows.ShowAbout = [&] { ++abouts; };
   form->Windows.ShowUpdate = [&] { ++updates; };
   form->N3Click();  // no help file beside the program
+  std::filesystem::create_directories(std::filesystem::path(Files().HelpFile).parent_path());
   std::ofstream(Files().HelpFile) << "help";
   form->N3Click();
   form->N9Click();
@@ -233,10 +241,10 @@ TEST_F(StartupTest, TheHelpMenuOpensTheHelpFileTheWebSiteAndAMail) {
   form->N4Click();
   form->N12Click();
   EXPECT_EQ(Texts(platform.Calls("ShellOpen")),
-            (std::vector<std::string>{programFolder + "/help.chm", "https://velmora.example.org/",
+            (std::vector<std::string>{programFolder + "/help/index.html", "https://velmora.example.org/",
                                       "mailto:support@velmora.example.org"}));
   EXPECT_EQ(Texts(platform.Calls("MessageBox")),
-            std::vector<std::string>{"找不到帮助文件：" + programFolder + "/help.chm"});
+            std::vector<std::string>{"找不到帮助文件：" + programFolder + "/help/index.html"});
   EXPECT_EQ(abouts, 1);
   EXPECT_EQ(updates, 1);
 

@@ -1,6 +1,7 @@
 # cmake --install of the build into a fresh prefix: the programs, the theme
-# files, a desktop entry whose icon is installed in the icon theme, the
-# AppStream metainfo and the man pages.
+# files, the help manual with every page and picture its pages link to, a
+# desktop entry whose icon is installed in the icon theme, the AppStream
+# metainfo and the man pages.
 #   cmake -DBUILD=<build folder> -DWORK=<scratch folder> -P Install.cmake
 cmake_minimum_required(VERSION 3.25)
 file(REMOVE_RECURSE ${WORK})
@@ -30,6 +31,24 @@ list(LENGTH skins count)
 if(NOT count EQUAL 13)
   message(FATAL_ERROR "${count} theme files installed, 13 expected")
 endif()
+
+# The help manual: its index page, and every local link and picture of its
+# pages resolves in the installed folder.
+set(help ${WORK}/share/velmora/help)
+if(NOT EXISTS ${help}/index.html)
+  message(FATAL_ERROR "not installed: share/velmora/help/index.html")
+endif()
+file(GLOB pages ${help}/*.html)
+foreach(page IN LISTS pages)
+  file(READ ${page} text)
+  string(REGEX MATCHALL "(href|src)=\"[^\"#:]+\"" links "${text}")
+  foreach(link IN LISTS links)
+    string(REGEX REPLACE "^(href|src)=\"([^\"]+)\"$" "\\2" target "${link}")
+    if(NOT EXISTS ${help}/${target})
+      message(FATAL_ERROR "${page} links to ${target}, which is not installed")
+    endif()
+  endforeach()
+endforeach()
 
 file(STRINGS ${WORK}/share/applications/velmora.desktop entry)
 foreach(line "Type=Application" "Exec=velmora %F" "Icon=velmora" "Name=Velmora")
