@@ -2,8 +2,9 @@
 # Renders the README's pictures into docs/: the main window during a merge
 # (three sources, the second at 40 %) in its built look and in three skins,
 # the media information window for a generated H.264/AAC video, a
-# conversion's preview window, and the two windows of the advanced-options
-# wizard. Needs no
+# conversion's preview window, the two windows of the advanced-options
+# wizard (its second window also in three skins) and the open-file dialog in
+# Chinese. Needs no
 # display: Qt draws offscreen, with the CJK font of the install script.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -17,9 +18,15 @@ shoot main docs/skin-macos.png skin1
 shoot main docs/skin-deeporange.png skin11
 shoot main docs/skin-sportsblack.png skin15
 shoot info docs/media-info.png skin18
+shoot filedialog docs/file-dialog.png skin11
 QT_QPA_PLATFORM=offscreen VELMORA_PREVIEW_SCREENSHOT="$PWD/docs/preview-window.png" \
   "$build/tests/ui/velmora_ui_tests" --gtest_filter='PreviewWindow.*' >/dev/null
-QT_QPA_PLATFORM=offscreen "$build/tests/ui/velmora-wizard-screenshots" docs/format-chooser.png \
-  docs/advanced-options.png
+wizard() { QT_QPA_PLATFORM=offscreen "$build/tests/ui/velmora-wizard-screenshots" "$@"; }
+wizard docs/format-chooser.png docs/advanced-options.png
+scratch=$(mktemp -d)
+for skin in MacOS1:macos DeepOrange1:deeporange SportsBlack1:sportsblack; do
+  wizard "$scratch/chooser.png" "docs/advanced-options-${skin#*:}.png" "${skin%%:*}"
+done
+rm -rf "$scratch"
 echo "Wrote docs/main-window.png, docs/skin-*.png, docs/media-info.png, docs/preview-window.png,"
-echo "docs/format-chooser.png and docs/advanced-options.png"
+echo "docs/format-chooser.png, docs/advanced-options*.png and docs/file-dialog.png"

@@ -9,10 +9,12 @@
 // SKIN is a stored skin value ("skin1" … "skin18"); without it the window
 // keeps the look it was built with.
 #include <QApplication>
+#include <QFileDialog>
 #include <QPixmap>
 #include <QTimer>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 
@@ -93,7 +95,7 @@ bool MainWindowPicture(QApplication &application, velmora::TProgramWindows &wind
     form.AdvListView1.Rows[0].Columns[velmora::kColStatus] = "完成";
     form.AdvListView1.Rows[2].Progress = 0;
     form.suiProgressBar1.Position = 23;
-    form.suiStatusBar2.SimpleText = "开始合并转换视频";
+    form.suiStatusBar2.SimpleText = "正在转换第 2/3 个文件　已用时间 0:03　剩余约 0:09";
   }
   form.SelectRow(1);
   Settle(application);
@@ -137,10 +139,32 @@ bool MediaInfoPicture(QApplication &application, velmora::TProgramWindows &windo
 
 }  // namespace
 
+// The open-file dialog over the main window, in the window's look and in
+// Chinese, in a folder of sources.
+bool FileDialogPicture(QApplication &application, velmora::TProgramWindows &windows,
+                       const fs::path &demo, const std::string &path) {
+  const fs::path sources = demo / "视频";
+  fs::create_directories(sources / "旅行");
+  for (const char *name : {"旅行记录_第一段.mpg", "旅行记录_第二段.mpg", "家庭聚会.mp4"})
+    std::ofstream(sources / name) << "x";
+  windows.MainWindow().move(40, 40);
+  windows.MainWindow().show();
+  QFileDialog dialog(&windows.MainWindow(), "打开", QString::fromStdString(sources.string()),
+                     "所有支持的文件类型 (*.mpg *.mp4);;所有的文件 (*.*)");
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.resize(640, 420);
+  dialog.show();
+  Settle(application);
+  const bool saved = Save(dialog, path);
+  dialog.close();
+  return saved;
+}
+
 int main(int argc, char *argv[]) {
   const std::string what = argc > 1 ? argv[1] : "";
-  if (argc < 3 || argc > 4 || (what != "main" && what != "info" && what != "about")) {
-    std::fprintf(stderr, "usage: %s main|info|about OUTPUT.png [SKIN]\n", argv[0]);
+  if (argc < 3 || argc > 4 ||
+      (what != "main" && what != "info" && what != "about" && what != "filedialog")) {
+    std::fprintf(stderr, "usage: %s main|info|about|filedialog OUTPUT.png [SKIN]\n", argv[0]);
     return 2;
   }
   const std::string output = fs::absolute(argv[2]).string();
@@ -161,6 +185,7 @@ int main(int argc, char *argv[]) {
     if (what == "main") saved = MainWindowPicture(application, windows, demo, output);
     if (what == "info") saved = MediaInfoPicture(application, windows, demo, output);
     if (what == "about") saved = AboutPicture(application, windows, output);
+    if (what == "filedialog") saved = FileDialogPicture(application, windows, demo, output);
   }
   fs::remove_all(demo);
   if (!saved) std::fprintf(stderr, "could not write %s\n", output.c_str());

@@ -1,8 +1,9 @@
 // Renders the two windows of the advanced-options wizard as a user sees
 // them: the chooser opened on the type of the main window's preset, and the
 // options dialog for that type with one effect chosen. Writes the chooser
-// to the first path given and the dialog to the second. Runs without a
-// display (QT_QPA_PLATFORM=offscreen).
+// to the first path given and the dialog to the second, in the look of the
+// skin menu entry given third (for example SportsBlack1; none: the built
+// look). Runs without a display (QT_QPA_PLATFORM=offscreen).
 #include <QApplication>
 #include <QPixmap>
 #include <cstdio>
@@ -28,8 +29,8 @@ bool Save(QWidget &window, const char *path) {
 }  // namespace
 
 int main(int argc, char *argv[]) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: %s CHOOSER.png OPTIONS.png\n", argv[0]);
+  if (argc != 3 && argc != 4) {
+    std::fprintf(stderr, "usage: %s CHOOSER.png OPTIONS.png [SKIN-ENTRY]\n", argv[0]);
     return 2;
   }
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -40,7 +41,10 @@ int main(int argc, char *argv[]) {
   velmora::test::TempDir demo;
   velmora::TScriptedPlatform platform;
   velmora::TRegistryStore registry(demo.file("registry.ini"));
-  velmora::TForm1 form(platform, registry, demo.path().string());
+  velmora::TProgramFiles files = velmora::LocateProgramFiles(demo.path().string());
+  files.SkinFolder = VELMORA_SKIN_FOLDER;
+  velmora::TForm1 form(platform, registry, files);
+  if (argc == 4) form.SkinMenuClick(argv[3]);
   velmora::TMainWindowView window(form);
   velmora::TAdvancedOptionsWizard wizard(form, platform);
   velmora::TOutputFormatChooserView chooser(wizard.Form7, &window);
