@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
@@ -148,6 +149,10 @@ TEST_F(WizardViewTest, TheH264TypeOpensOnItsTypeAndEncoderAndEnterGoesOn) {
   QTest::keyClick(optionsCancel, Qt::Key_Return);
   EXPECT_FALSE(options.isVisible());
   EXPECT_EQ(form.Settings.VideoCodec, "libx264");
+  // The main window's summary line says so at once.
+  RunEventLoop();
+  EXPECT_TRUE(Find<QLabel>(window, "lblOutputSummary")->text().contains("（H.264 "))
+      << Find<QLabel>(window, "lblOutputSummary")->text().toStdString();
 }
 
 }  // namespace
