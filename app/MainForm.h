@@ -351,6 +351,9 @@ class TForm1 : private TMergeListener {
   void suiComboBox10Change();
   // "恢复默认": the output type's own settings, as choosing it after a clear.
   void lnkRestoreDefaultsClick();
+  // Another window changed the output settings outside the window's
+  // handlers: the summary line follows.
+  void OutputSettingsChanged();
   void Button30Click();  // reset all output settings
   void Button32Click();  // lock the output-settings controls
   void Button33Click();  // unlock them

@@ -68,4 +68,9 @@ void TForm1::UpdateWindowLines() {
   suiStatusBar2.SimpleText = MergeStatusText(progress);
 }
 
+void TForm1::OutputSettingsChanged() {
+  // The change's end brings the lines up to date.
+  TChange change(*this);
+}
+
 }  // namespace velmora

@@ -51,6 +51,7 @@ void TForm8::Button3Click() {
   const TForm1::TStateLock lock = main_.Lock();
   main_.Settings.VideoFilters.clear();
   main_.Settings.VideoTag.clear();
+  main_.OutputSettingsChanged();
 }
 
 void TForm8::Button2Click() {

@@ -155,5 +155,22 @@ TEST_F(WizardViewTest, TheH264TypeOpensOnItsTypeAndEncoderAndEnterGoesOn) {
       << Find<QLabel>(window, "lblOutputSummary")->text().toStdString();
 }
 
+TEST_F(WizardViewTest, TheSummaryLineFollowsWhatOpeningTheOptionsClears) {
+  // The AVI type writes the DivX tag; opening the options dialog clears the
+  // tag and the picture filters, even when the dialog is then cancelled.
+  emit Find<QComboBox>(window, "suiComboBox5")->activated(0);
+  RunEventLoop();
+  auto *summary = Find<QLabel>(window, "lblOutputSummary");
+  EXPECT_TRUE(summary->text().contains("DivX 5")) << summary->text().toStdString();
+  Find<QToolButton>(window, "ToolButton6")->click();
+  Find<QPushButton>(chooser, "suiButton1")->click();
+  ASSERT_TRUE(options.isVisible());
+  Find<QPushButton>(options, "suiButton2")->click();
+  Find<QPushButton>(chooser, "suiButton2")->click();
+  RunEventLoop();
+  EXPECT_EQ(form.Settings.VideoTag, "");
+  EXPECT_FALSE(summary->text().contains("DivX 5")) << summary->text().toStdString();
+}
+
 }  // namespace
 }  // namespace velmora
