@@ -533,6 +533,11 @@ class TForm1 : private TMergeListener {
   void Ended(const TMergeResultRecord &result) override;
   // The merge prepared: the window's view of its intermediates.
   void TakePreparedPlan();
+  // The whole merge's progress for the task bar (0 to 100).
+  int TaskBarPercent() const;
+  // The end of a merge for the desktop: no task bar progress any more, and a
+  // notice when the window is not the active one. Without the lock held.
+  void TellTheDesktop(const std::string &message);
 
   TPlatform &platform_;
   TRegistryStore &registry_;

@@ -3,8 +3,11 @@
 // merge in the status bar, the log and a message box, and the finishing
 // action. The job calls these on its own thread (or on the thread of a
 // command), never with its lock held.
+#include <algorithm>
+
 #include "app/MainForm.h"
 #include "app/MergeResultText.h"
+#include "app/ProgramInfo.h"
 
 namespace velmora {
 
@@ -44,6 +47,16 @@ void TForm1::PhaseChanged(TMergePhase phase) {
   }
 }
 
+int TForm1::TaskBarPercent() const {
+  // The sources make the first half of a merge, the join the second.
+  if (JoinPhase == kYes) return 50 + suiProgressBar1.Position / 2;
+  const int rows = AdvListView1.RowCount();
+  if (rows == 0) return 0;
+  int sum = 0;
+  for (const TListRow &row : AdvListView1.Rows) sum += std::clamp(row.Progress, 0, 100);
+  return sum / rows / 2;
+}
+
 void TForm1::SourceChanged(const TSourceStatus &status) {
   if (closing_) return;
   TChange change(*this);
@@ -54,6 +67,7 @@ void TForm1::SourceChanged(const TSourceStatus &status) {
     row.Columns[kColCurrentTime] = std::to_string(status.Seconds) + kSecondsSuffix;
     row.Progress = status.Percent;
     if (status.State == TSourceState::Converting) text = kStatusConverting;
+    platform_.ShowTaskProgress(TaskBarPercent());
     return;
   }
   switch (status.State) {
@@ -79,6 +93,13 @@ void TForm1::JoinProgress(int percent) {
   if (closing_) return;
   suiProgressBar1.Position = percent;
   Label8.Caption = "视频合并进度：";
+  platform_.ShowTaskProgress(TaskBarPercent());
+}
+
+void TForm1::TellTheDesktop(const std::string &message) {
+  platform_.ShowTaskProgress(-1);
+  // A merge that ends behind other windows is said by a desktop notice.
+  if (!platform_.WindowIsActive()) platform_.Notify(kProgramName, message);
 }
 
 void TForm1::AppendFailed(const std::string &reason) {
@@ -106,6 +127,7 @@ void TForm1::Ended(const TMergeResultRecord &result) {
       Paused = kNo;
       ReportMergeResult(message);
     }
+    TellTheDesktop(message);
     if (failed) ShowMergeMessage(reason, false);
     TChange change(*this);
     ReturnToIdle();
@@ -128,6 +150,7 @@ void TForm1::Ended(const TMergeResultRecord &result) {
     if (result.Outcome == TMergeOutcome::Done) suiProgressBar1.Position = 100;
     ReportMergeResult(message);
   }
+  TellTheDesktop(message);
   if (result.Outcome == TMergeOutcome::Failed) ShowMergeMessage(message, true);
   const bool acted = action == kShutDown     ? Button18Click()
                      : action == kOpenFolder ? Button20Click()

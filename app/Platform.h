@@ -1,9 +1,10 @@
 #pragma once
 // What the form models need of the desktop, behind one interface: message
 // boxes, file and folder dialogs, opening a file or folder with the desktop's
-// default program, shutting the computer down, and carrying a call over to
-// the GUI thread. The windows get a Qt implementation, the tests a scripted
-// one; nothing here shows anything by itself.
+// default program, shutting the computer down, and telling the desktop how a
+// merge goes (a notice when it ends, its progress on the task bar). The
+// windows get a Qt implementation, the tests a scripted one; nothing here
+// shows anything by itself.
 #include <functional>
 #include <optional>
 #include <string>
@@ -50,6 +51,19 @@ class TPlatform {
   virtual bool ShellOpen(const std::string &target) = 0;
   // Powers the computer off at once; false when the request was refused.
   virtual bool Shutdown() = 0;
+
+  // Whether one of the program's windows is the active one (a program
+  // without windows: always). Callable from any thread.
+  virtual bool WindowIsActive() const { return true; }
+  // A desktop notice with a title and a text; nothing where the desktop has
+  // no notice service. Callable from any thread, returns at once.
+  virtual void Notify(const std::string &title, const std::string &text) {
+    (void)title;
+    (void)text;
+  }
+  // The program's progress on its task bar entry, 0 to 100; a negative
+  // value takes it away. Callable from any thread, returns at once.
+  virtual void ShowTaskProgress(int percent) { (void)percent; }
 };
 
 }  // namespace velmora

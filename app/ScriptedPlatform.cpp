@@ -96,4 +96,29 @@ bool TScriptedPlatform::Shutdown() {
   return shutdownResult_;
 }
 
+void TScriptedPlatform::SetWindowActive(bool active) {
+  std::lock_guard<std::mutex> guard(lock_);
+  windowActive_ = active;
+}
+
+bool TScriptedPlatform::WindowIsActive() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return windowActive_;
+}
+
+void TScriptedPlatform::Notify(const std::string &title, const std::string &text) {
+  std::lock_guard<std::mutex> guard(lock_);
+  Record({"Notify", {title, text}, TMsgButtons::Ok, TMsgIcon::None, {}});
+}
+
+void TScriptedPlatform::ShowTaskProgress(int percent) {
+  std::lock_guard<std::mutex> guard(lock_);
+  taskProgress_ = percent;
+}
+
+int TScriptedPlatform::TaskProgress() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return taskProgress_;
+}
+
 }  // namespace velmora

@@ -31,6 +31,10 @@ class TScriptedPlatform : public TPlatform {
   // What ShellOpen and Shutdown report from now on.
   void SetShellOpenResult(bool result);
   void SetShutdownResult(bool result);
+  // Whether the program's window is the active one (true at first).
+  void SetWindowActive(bool active);
+  // The last task bar progress shown (-1: none).
+  int TaskProgress() const;
 
   std::vector<TPlatformCall> Calls() const;
   // The recorded calls of one kind.
@@ -43,6 +47,10 @@ class TScriptedPlatform : public TPlatform {
   std::optional<std::string> ChooseFolder(const std::string &title) override;
   bool ShellOpen(const std::string &target) override;
   bool Shutdown() override;
+  bool WindowIsActive() const override;
+  // Recorded as "Notify" with the title and the text.
+  void Notify(const std::string &title, const std::string &text) override;
+  void ShowTaskProgress(int percent) override;
 
  private:
   void Record(TPlatformCall call);
@@ -54,6 +62,8 @@ class TScriptedPlatform : public TPlatform {
   std::deque<std::optional<std::string>> folders_;
   bool shellOpenResult_ = true;
   bool shutdownResult_ = true;
+  bool windowActive_ = true;
+  int taskProgress_ = -1;
 };
 
 }  // namespace velmora

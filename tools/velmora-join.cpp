@@ -232,7 +232,9 @@ bool PrepareStreamCopy(TMergeJob &job, TMergePlan &plan, bool orMerge, int &stat
     return false;
   }
   std::fprintf(stderr, "velmora-join: merging with re-encoding instead\n");
-  gReport = {gReport.Sources};
+  gReport.States.clear();
+  gReport.Result.reset();
+  gReport.Message.clear();
   plan.Road = TMergeRoad::Intermediates;
   status = -1;
   return false;

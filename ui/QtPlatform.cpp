@@ -134,6 +134,16 @@ bool TQtPlatform::Shutdown() {
   return QProcess::execute("systemctl", {"poweroff", "--ignore-inhibitors"}) == 0;
 }
 
+TDesktopNotices &TQtPlatform::Notices() const { return *notices_; }
+
+bool TQtPlatform::WindowIsActive() const { return Notices().ApplicationActive(); }
+
+void TQtPlatform::Notify(const std::string &title, const std::string &text) {
+  Notices().Notify(QString::fromStdString(title), QString::fromStdString(text));
+}
+
+void TQtPlatform::ShowTaskProgress(int percent) { Notices().ShowProgress(percent); }
+
 void InstallMainThreadHandOver() {
   TMainThread::Init();
   TMainThread::SetWakeUpHook([] {

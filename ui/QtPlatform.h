@@ -2,11 +2,13 @@
 // The platform services of the windows on Qt: message boxes and file
 // dialogs (shown on the GUI thread, also when asked for from another
 // thread), the desktop's default program, shutdown through systemd, and
-// queued calls on the GUI thread.
+// notices and task bar progress through the desktop's session bus.
 #include <QStringList>
 #include <QUrl>
+#include <memory>
 
 #include "app/Platform.h"
+#include "ui/DesktopNotices.h"
 
 namespace velmora {
 
@@ -18,6 +20,14 @@ class TQtPlatform : public TPlatform {
   std::optional<std::string> ChooseFolder(const std::string &title) override;
   bool ShellOpen(const std::string &target) override;
   bool Shutdown() override;
+  bool WindowIsActive() const override;
+  void Notify(const std::string &title, const std::string &text) override;
+  void ShowTaskProgress(int percent) override;
+
+ private:
+  // Made with the platform, on the GUI thread (the application object made).
+  TDesktopNotices &Notices() const;
+  mutable std::unique_ptr<TDesktopNotices> notices_ = std::make_unique<TDesktopNotices>();
 };
 
 // Makes the calling thread (the GUI thread, with the application object

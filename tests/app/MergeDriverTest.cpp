@@ -117,6 +117,28 @@ TEST_F(MergeDriverTest, ThreeSourcesBecomeAllOfTheFirstAndTheIntermediatesGo) {
   ExpectIdle();
 }
 
+TEST_F(MergeDriverTest, AMergeEndingBehindOtherWindowsIsSaidByADesktopNotice) {
+  for (const bool active : {true, false}) {
+    SCOPED_TRACE(active);
+    platform.ClearCalls();
+    platform.SetWindowActive(active);
+    form->btnClearClick();
+    AddAll({Source("a.avi"), Source("b.avi")});
+    form->SelectItem(form->suiComboBox1, 0);
+    const TMergeResult result = Merge();
+    ASSERT_EQ(result.Outcome, TMergeOutcome::Done) << result.Message;
+    const auto notices = platform.Calls("Notify");
+    if (active) {
+      EXPECT_TRUE(notices.empty());
+    } else {
+      ASSERT_EQ(notices.size(), 1u);
+      EXPECT_EQ(notices[0].Texts, (std::vector<std::string>{"Velmora", result.Message}));
+    }
+    EXPECT_EQ(platform.TaskProgress(), -1);  // the task bar shows no progress after it
+    fs::remove(result.OutputPath);
+  }
+}
+
 TEST_F(MergeDriverTest, OneSourceIsConvertedAndReadBackWithoutAppending) {
   AddAll({CopySource(dir.file("src/only.avi"), true)});
   form->SelectItem(form->suiComboBox1, 0);
