@@ -25,6 +25,7 @@ const TValueOption kValueOptions[] = {
     {"--jobs", "-j", &TJoinArguments::Jobs},
     {"--threads", "", &TJoinArguments::Threads},
     {"--output-folder", "-o", &TJoinArguments::OutputFolder},
+    {"--sort", "", &TJoinArguments::Sort},
 };
 
 // Options without a value.
@@ -40,6 +41,7 @@ const TFlagOption kFlagOptions[] = {
 
 constexpr const char *kAfterChoices[] = {"none", "open", "shutdown"};
 constexpr const char *kFitChoices[] = {"pad", "stretch"};
+constexpr const char *kSortChoices[] = {"name", "time"};
 
 std::optional<double> NumberOf(const std::string &text) {
   double value = 0;
@@ -102,6 +104,9 @@ TJoinArguments ReadJoinArguments(const std::vector<std::string> &args) {
   if (std::find(std::begin(kFitChoices), std::end(kFitChoices), parsed.Fit) ==
       std::end(kFitChoices))
     throw TUsageError("--fit takes pad or stretch, not '" + parsed.Fit + "'");
+  if (!parsed.Sort.empty() && std::find(std::begin(kSortChoices), std::end(kSortChoices),
+                                        parsed.Sort) == std::end(kSortChoices))
+    throw TUsageError("--sort takes name or time, not '" + parsed.Sort + "'");
   if (!parsed.Jobs.empty()) CountOf("--jobs", parsed.Jobs);
   if (!parsed.Threads.empty()) CountOf("--threads", parsed.Threads);
   if (parsed.Files.empty()) throw TUsageError("no file to join");
@@ -113,7 +118,8 @@ const char *JoinUsage() {
          "                    [--frame-rate TEXT] [--aspect TEXT] [--size TEXT]\n"
          "                    [--after none|open|shutdown] [-o|--output-folder DIR]\n"
          "                    [--fit pad|stretch] [--no-chapters] [-j|--jobs N] [--threads N]\n"
-         "                    [--copy|--copy=auto] [--overwrite] [--json] FILE...\n"
+         "                    [--copy|--copy=auto] [--overwrite] [--json] [--sort name|time]\n"
+         "                    FILE...\n"
          "       velmora-join --list-presets [N]\n"
          "Joins the files, in the order given, into one file of the chosen output type:\n"
          "ALL_ + the first file's name + the type's extension, in the output folder\n"
@@ -130,6 +136,9 @@ const char *JoinUsage() {
          "--copy joins without re-encoding when every file has the same streams with the\n"
          "same parameters (exit status 2 and nothing written when not); --copy=auto\n"
          "merges normally then.\n"
+         "--sort name joins the files in the natural order of their names (clip2 before\n"
+         "clip10), --sort time in the order they were recorded (the creation_time tag,\n"
+         "else the modification time).\n"
          "--json prints the run as one JSON object on the last line of stdout (output,\n"
          "duration, size, check, road, status, each source's state and error).\n"
          "Exit status: 0 when the output passed its check, 1 when the merge or the check\n"

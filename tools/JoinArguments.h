@@ -25,7 +25,8 @@ struct TJoinArguments {
   std::string Threads;  // --threads N: the final encode's codec threads; empty: the processors
   bool NoChapters = false;
   bool Overwrite = false;
-  bool Json = false;  // the last line on stdout: the run as one JSON object  // an existing output is replaced (default: a new name)
+  bool Json = false;
+  std::string Sort;  // "name" or "time": the files in that order; empty: as given  // the last line on stdout: the run as one JSON object  // an existing output is replaced (default: a new name)
   std::string Copy;  // --copy: "on"; --copy=auto: "auto"; empty: the normal merge  // --no-chapters: no chapter per source
   bool ListPresets = false;
   std::string ListedPreset;  // --list-presets N: one preset's boxes

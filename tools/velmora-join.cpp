@@ -17,10 +17,12 @@
 
 #include "app/MergeResultText.h"
 #include "libav/MainThread.h"
+#include "merge/CopyJoin.h"
 #include "merge/FileNames.h"
 #include "merge/ListedSource.h"
 #include "merge/MergeJob.h"
 #include "merge/PresetChoice.h"
+#include "merge/SourceOrder.h"
 #include "tools/CommandLinePlatform.h"
 #include "tools/JoinArguments.h"
 #include "tools/JoinListener.h"
@@ -276,6 +278,16 @@ int Join(const TJoinArguments &args) {
     if (const TFileKind kind = KindOfFile(file); kind != TFileKind::Regular)
       return UsageError(KindText(kind) + ": " + PrintableText(file));
     files.push_back(fs::absolute(file).lexically_normal().string());
+  }
+  if (!args.Sort.empty()) {
+    // The recording times are read from the files' tags, with the libraries.
+    std::string problem;
+    if (args.Sort == "time") LoadCopyJoinLibraries(problem);
+    std::vector<std::string> sorted;
+    for (const std::size_t i :
+         SourceOrder(files, args.Sort == "name" ? TSourceSort::Name : TSourceSort::Time))
+      sorted.push_back(files[i]);
+    files = sorted;
   }
   const fs::path folder =
       fs::absolute(args.OutputFolder.empty() ? fs::current_path() : fs::path(args.OutputFolder))

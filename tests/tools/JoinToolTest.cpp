@@ -509,5 +509,34 @@ TEST_F(JoinTool, JsonReportsTheRunOnTheLastLine) {
   }
 }
 
+TEST_F(JoinTool, SortsTheFilesByNameOrByRecordingTime) {
+  // Given out of order: clip10, clip2, clip1; recorded clip2, clip1, clip10.
+  const char *names[] = {"clip10.mp4", "clip2.mp4", "clip1.mp4"};
+  const char *recorded[] = {"2021-03-01T10:00:00Z", "2021-01-01T10:00:00Z", "2021-02-01T10:00:00Z"};
+  std::vector<std::string> files;
+  for (int i = 0; i < 3; ++i) {
+    const std::string plain = Source(std::string("plain-") + names[i]);
+    files.push_back(dir.file(names[i]));
+    test::Ffmpeg({"-i", plain, "-c", "copy", "-metadata", std::string("creation_time=") + recorded[i],
+                  files.back()});
+  }
+  const std::pair<const char *, std::vector<std::string>> cases[] = {
+      {"name", {"clip1.mp4", "clip2.mp4", "clip10.mp4"}},
+      {"time", {"clip2.mp4", "clip1.mp4", "clip10.mp4"}},
+  };
+  for (const auto &[sort, order] : cases) {
+    SCOPED_TRACE(sort);
+    std::vector<std::string> args = {"--sort", sort, "-p", "4", "-o", dir.file(std::string("out-") + sort)};
+    args.insert(args.end(), files.begin(), files.end());
+    const ToolRun run = RunJoin(args);
+    ASSERT_EQ(run.status, 0) << run.output;
+    for (std::size_t k = 0; k < order.size(); ++k)
+      EXPECT_NE(run.output.find("[" + std::to_string(k + 1) + "/3] " + order[k] + ": done"),
+                std::string::npos)
+          << run.output;
+  }
+  EXPECT_EQ(RunJoin({"--sort", "size", files[0]}).status, 2);
+}
+
 }  // namespace
 }  // namespace velmora
