@@ -108,7 +108,10 @@ class TMergeJob {
   // folder's "ALL_" + the first source's name.
   static std::string OutputPathOf(const TMergePlan &plan);
 
-  // Declared last among the members that handlers use: they go first.
+  // The merge's converters: the sources into intermediates (also tasks a
+  // window makes when files are listed), and the joined file into the
+  // output. The job's destructor detaches their handlers before anything
+  // the handlers use goes.
   TFFmpegVCL SourceConverter;
   TFFmpegVCL JoinConverter;
 
