@@ -1,5 +1,7 @@
 #include "ui/AdvancedOptionsView.h"
 
+#include <functional>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -118,7 +120,12 @@ QCheckBox *TAdvancedOptionsView::MakeCheckBox(TCheckBoxState &state) {
 QPushButton *TAdvancedOptionsView::MakeButton(TButtonState &state, void (TForm8::*click)()) {
   auto *button = new QPushButton(Q(state.Caption));
   button->setObjectName(Q(state.Name));
-  if (click) connect(button, &QPushButton::clicked, this, [this, click] { (form_.*click)(); });
+  if (click) {
+    // The handler bound to the model now, so the slot holds no member
+    // function pointer of its own.
+    std::function<void()> handler = std::bind(click, &form_);
+    connect(button, &QPushButton::clicked, this, [handler = std::move(handler)] { handler(); });
+  }
   controls_.emplace_back(button, &state);
   return button;
 }

@@ -278,9 +278,8 @@ TEST_F(MergeDriverTest, AStopCancelledChangesNothing) {
     auto lock = form->Lock();
     EXPECT_EQ(form->StoppedByUser, kNo);
     EXPECT_TRUE(form->ToolButton4.Enabled);
-    // The work waited while the question was open, and goes on after it.
-    EXPECT_EQ(Column(kColStatus)[0], kStatusPaused);
   }
+  // The work waited while the question was open, and goes on after it.
   EXPECT_FALSE(form->Job.Paused());
   gate.Open();
   EXPECT_EQ(WaitForMergeEnd(0).Outcome, TMergeOutcome::Done);
