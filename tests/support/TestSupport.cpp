@@ -102,6 +102,12 @@ std::string SharedMedia(const std::string &fileName, const std::vector<std::stri
   return path.string();
 }
 
+std::string ShortViewSource() {
+  return SharedMedia("view-source.mpg",
+                     {"-f", "lavfi", "-i", "testsrc2=s=64x48:r=25:d=0.4", "-f", "lavfi", "-i",
+                      "sine=d=0.4", "-c:v", "mpeg1video", "-c:a", "mp2", "-f", "mpeg"});
+}
+
 std::string LongMergeSource() {
   return SharedMedia("merge-long.mpg",
                      {"-f", "lavfi", "-i", "testsrc2=s=320x240:r=25:d=20", "-f", "lavfi", "-i",

@@ -36,6 +36,10 @@ void Ffmpeg(const std::vector<std::string> &args);
 // changed recipe makes a new file.
 std::string SharedMedia(const std::string &fileName, const std::vector<std::string> &args);
 
+// A 0.4-second 64x48 MPEG program stream with sound: the smallest source a
+// window's view lists and merges.
+std::string ShortViewSource();
+
 // A 20-second 320x240 MPEG program stream with sound, long enough for
 // progress reports while a merge converts it (shared like SharedMedia).
 std::string LongMergeSource();

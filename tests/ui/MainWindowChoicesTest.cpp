@@ -39,11 +39,7 @@ class MainWindowChoicesTest : public ::testing::Test {
   }
   std::string Source(const std::string &name) {
     const std::string path = dir.file(name);
-    fs::copy_file(test::SharedMedia("view-source.mpg",
-                                    {"-f", "lavfi", "-i", "testsrc2=s=64x48:r=25:d=0.4", "-f",
-                                     "lavfi", "-i", "sine=d=0.4", "-c:v", "mpeg1video", "-c:a",
-                                     "mp2", "-f", "mpeg"}),
-                  path);
+    fs::copy_file(test::ShortViewSource(), path);
     return path;
   }
   template <typename Widget = QWidget>
