@@ -274,7 +274,6 @@ int Join(const TJoinArguments &args) {
 
   std::vector<std::string> files;
   for (const std::string &file : args.Files) {
-    std::error_code error;
     if (const TFileKind kind = KindOfFile(file); kind != TFileKind::Regular)
       return UsageError(KindText(kind) + ": " + PrintableText(file));
     files.push_back(fs::absolute(file).lexically_normal().string());
