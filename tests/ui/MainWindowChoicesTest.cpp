@@ -21,6 +21,7 @@
 
 #include "app/MainForm.h"
 #include "app/ScriptedPlatform.h"
+#include "MainWindowFixture.h"
 #include "support/TestSupport.h"
 #include "ui/JobListWidget.h"
 #include "ui/MainWindow.h"
@@ -30,17 +31,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class MainWindowChoicesTest : public ::testing::Test {
+class MainWindowChoicesTest : public test::MainWindowFixture {
  protected:
   void SetUp() override {
-    fs::create_directories(dir.file("out"));
-    form.SetOutputFolder(dir.file("out"));
+    MainWindowFixture::SetUp();
     form.DefaultCodecs = nullptr;
-  }
-  std::string Source(const std::string &name) {
-    const std::string path = dir.file(name);
-    fs::copy_file(test::ShortViewSource(), path);
-    return path;
   }
   template <typename Widget = QWidget>
   Widget *Find(const char *name) {
@@ -48,7 +43,6 @@ class MainWindowChoicesTest : public ::testing::Test {
     EXPECT_NE(widget, nullptr) << name;
     return widget;
   }
-  static void RunEventLoop() { QApplication::processEvents(); }
   void Pick(const char *box, const QString &text) {
     auto *combo = Find<QComboBox>(box);
     const int index = combo->findText(text);
@@ -67,12 +61,6 @@ class MainWindowChoicesTest : public ::testing::Test {
     PickPreset(0);
   }
   QString Summary() { return Find<QLabel>("lblOutputSummary")->text(); }
-
-  test::TempDir dir;
-  TScriptedPlatform platform;
-  TRegistryStore registry{dir.file("registry.ini")};
-  TForm1 form{platform, registry, dir.path().string()};
-  TMainWindowView window{form};
 };
 
 TEST_F(MainWindowChoicesTest, TheSummaryLineFollowsEveryBoxAndTheLinkRestoresTheType) {

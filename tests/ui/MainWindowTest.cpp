@@ -22,6 +22,7 @@
 
 #include "app/MainForm.h"
 #include "app/ScriptedPlatform.h"
+#include "MainWindowFixture.h"
 #include "support/TestSupport.h"
 #include "ui/CjkFont.h"
 #include "ui/MainWindow.h"
@@ -32,29 +33,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public test::MainWindowFixture {
  protected:
-  void SetUp() override {
-    fs::create_directories(dir.file("out"));
-    form.SetOutputFolder(dir.file("out"));
-  }
-  std::string Source(const std::string &name) {
-    const std::string path = dir.file(name);
-    fs::copy_file(test::ShortViewSource(), path);
-    return path;
-  }
   template <typename Widget = QWidget>
   Widget *Find(const char *name) {
     return window.findChild<Widget *>(name);
   }
-  static void RunEventLoop() { QApplication::processEvents(); }
   int ShownRows() { return Find<QTreeWidget>("AdvListView1")->topLevelItemCount(); }
-
-  test::TempDir dir;
-  TScriptedPlatform platform;
-  TRegistryStore registry{dir.file("registry.ini")};
-  TForm1 form{platform, registry, dir.path().string()};
-  TMainWindowView window{form};
 };
 
 TEST_F(MainWindowTest, EveryControlHasAWidgetOrMenuEntryUnderItsName) {
