@@ -299,6 +299,7 @@ bool TMergeJob::Fail(TMergeFailure failure, const std::string &path,
     result.Road = plan_.Road;
     result.Sources = plan_.Sources;
     result.FailedKind = result_.FailedKind;
+    result.Detail = result_.Detail;
   }
   Finish(result);
   return false;

@@ -28,14 +28,11 @@ bool TMergeJob::PrepareStreamCopy() {
   const std::string output = OutputPathOf(plan_);
   const std::string mismatch = CopyJoinMismatch(SourcePaths(plan_), FinalExtension(plan_.Preset));
   if (!mismatch.empty()) {
-    TMergeResultRecord result;
-    result.Outcome = TMergeOutcome::Failed;
-    result.Failure = TMergeFailure::StreamsDiffer;
-    result.Road = TMergeRoad::StreamCopy;
-    result.Detail = mismatch;
-    result.Sources = plan_.Sources;
-    Finish(result);
-    return false;
+    {
+      std::lock_guard<std::mutex> guard(lock_);
+      result_.Detail = mismatch;
+    }
+    return Fail(TMergeFailure::StreamsDiffer, "", "");
   }
   std::error_code error;
   fs::create_directories(plan_.OutputFolder, error);

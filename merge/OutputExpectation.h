@@ -1,6 +1,6 @@
 #pragma once
-// What the check of a merge's output expects of it, and its result in the
-// user's words.
+// What the check of a merge's output expects of it: the streams and codecs
+// of the final record, and the sources' durations.
 #include <string>
 #include <vector>
 

@@ -9,7 +9,7 @@ namespace velmora {
 
 TJoinListener::TJoinListener(const std::vector<std::string> &sources) {
   for (const std::string &source : sources) {
-    view_.Rows.push_back({PrintableText(std::filesystem::path(source).filename().string())});
+    names_.push_back(PrintableText(std::filesystem::path(source).filename().string()));
     statuses_.push_back({static_cast<int>(statuses_.size())});
   }
 }
@@ -21,44 +21,40 @@ void TJoinListener::Changed() {
 
 void TJoinListener::PhaseChanged(TMergePhase phase) {
   std::lock_guard<std::mutex> guard(lock_);
-  view_.Joining = phase == TMergePhase::Joining || phase == TMergePhase::Encoding;
+  joining_ = phase == TMergePhase::Joining || phase == TMergePhase::Encoding;
   Changed();
 }
 
 void TJoinListener::SourceChanged(const TSourceStatus &status) {
   std::lock_guard<std::mutex> guard(lock_);
-  if (status.Index < 0 || status.Index >= static_cast<int>(view_.Rows.size())) return;
-  TMergeView::TRow &row = view_.Rows[status.Index];
-  row.Progress = status.Percent;
-  // A progress report that comes while the sources are paused leaves the
-  // state as it was.
-  if (!status.Progress || status.State == TSourceState::Converting) row.State = status.State;
+  if (status.Index < 0 || status.Index >= static_cast<int>(statuses_.size())) return;
   TSourceStatus &kept = statuses_[status.Index];
   kept.Percent = status.Percent;
   kept.Seconds = std::max(kept.Seconds, status.Seconds);
-  kept.State = row.State;
+  // A progress report that comes while the sources are paused leaves the
+  // state as it was.
+  if (!status.Progress || status.State == TSourceState::Converting) kept.State = status.State;
   Changed();
 }
 
 void TJoinListener::JoinProgress(int percent) {
   std::lock_guard<std::mutex> guard(lock_);
-  view_.JoinProgress = percent;
+  joinProgress_ = percent;
   Changed();
 }
 
 void TJoinListener::Ended(const TMergeResultRecord &result) {
   std::lock_guard<std::mutex> guard(lock_);
-  view_.Joining = false;
+  joining_ = false;
   result_ = result;
   Changed();
 }
 
 void TJoinListener::Reset() {
   std::lock_guard<std::mutex> guard(lock_);
-  for (TMergeView::TRow &row : view_.Rows) row = {row.Name};
   for (TSourceStatus &status : statuses_) status = {status.Index};
-  view_.Joining = false;
-  view_.JoinProgress = 0;
+  joining_ = false;
+  joinProgress_ = 0;
   result_.reset();
 }
 
@@ -76,7 +72,12 @@ std::vector<TSourceStatus> TJoinListener::Statuses() const {
 
 TMergeView TJoinListener::View() const {
   std::lock_guard<std::mutex> guard(lock_);
-  return view_;
+  TMergeView view;
+  for (std::size_t i = 0; i < names_.size(); ++i)
+    view.Rows.push_back({names_[i], statuses_[i].State, statuses_[i].Percent});
+  view.Joining = joining_;
+  view.JoinProgress = joinProgress_;
+  return view;
 }
 
 std::optional<TMergeResultRecord> TJoinListener::Result() const {

@@ -37,8 +37,10 @@ class TJoinListener : public TMergeListener {
   void Changed();
 
   mutable std::mutex lock_;
-  TMergeView view_;
-  std::vector<TSourceStatus> statuses_;
+  std::vector<std::string> names_;     // the sources' file names, printable
+  std::vector<TSourceStatus> statuses_;  // the view's rows are made from these
+  bool joining_ = false;
+  int joinProgress_ = 0;
   bool changed_ = false;
   std::optional<TMergeResultRecord> result_;
 };

@@ -94,15 +94,22 @@ constexpr TAfterChoice kAfterChoices[] = {
     {"none", TAfterAction::Nothing}, {"shutdown", TAfterAction::ShutDown}, {"open", TAfterAction::OpenFolder}};
 
 // What a path that is no media file is.
+struct TKindText {
+  TFileKind Kind;
+  const char *Text;
+};
+constexpr TKindText kKindTexts[] = {
+    {TFileKind::Missing, "no such file"},
+    {TFileKind::Folder, "a folder, not a media file"},
+    {TFileKind::Pipe, "a pipe, not a media file"},
+    {TFileKind::Device, "a device, not a media file"},
+    {TFileKind::Socket, "a socket, not a media file"},
+};
+
 std::string KindText(TFileKind kind) {
-  switch (kind) {
-    case TFileKind::Missing: return "no such file";
-    case TFileKind::Folder: return "a folder, not a media file";
-    case TFileKind::Pipe: return "a pipe, not a media file";
-    case TFileKind::Device: return "a device, not a media file";
-    case TFileKind::Socket: return "a socket, not a media file";
-    default: return "not a regular file";
-  }
+  for (const TKindText &entry : kKindTexts)
+    if (entry.Kind == kind) return entry.Text;
+  return "not a regular file";
 }
 
 // Entries that start with no number are listed with their place.
