@@ -119,6 +119,19 @@ int TCustomFFmpegVCL::CreateTask(const std::string &fileName, TInputOptions *opt
   }
 }
 
+bool TCustomFFmpegVCL::AddTaskInput(int taskIndex, const std::string &fileName,
+                                    TInputOptions *options) {
+  TFFmpeg &task = tasks_.Get(taskIndex);
+  try {
+    ApplyInputOptions(task, fileName, options);
+    if (task.OpenInputFile(fileName)) return true;
+    SetLastError(task.LastError());
+  } catch (const std::exception &e) {
+    SetLastError(e.what());
+  }
+  return false;
+}
+
 bool TCustomFFmpegVCL::SetTaskOutput(int taskIndex, const std::string &fileName,
                                      TOutputOptions *options) {
   TFFmpeg &task = tasks_.Get(taskIndex);  // a bad index reaches the caller

@@ -69,6 +69,10 @@ class TCustomFFmpegVCL : public TLogLineTarget {
 
   // A new task with `fileName` as its input; its index, or -1 with LastError.
   int CreateTask(const std::string &fileName, TInputOptions *options = nullptr);
+  // Opens a further input of a task before its output is given: the
+  // output takes each kind of stream from the first input that has it.
+  // False with LastError. A bad index raises EListError.
+  bool AddTaskInput(int taskIndex, const std::string &fileName, TInputOptions *options = nullptr);
   // Gives a task its output; false with LastError. A bad index raises EListError.
   bool SetTaskOutput(int taskIndex, const std::string &fileName,
                      TOutputOptions *options = nullptr);

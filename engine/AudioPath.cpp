@@ -179,14 +179,25 @@ void TCustomFFmpeg::EncodeAudioFrames(OutputStreamRecord &output, bool last) {
       WriteFifo(fifo, output.silence->extended_data, missing);
       samples = enc->frame_size;
     }
+    // At an exact end the encoder gets no more; one that takes whole frames
+    // only gets the last one filled with silence.
+    int frameSamples = samples;
+    if (const std::int64_t end = ExactEnd({1, enc->sample_rate}); end >= 0) {
+      samples = static_cast<int>(std::min<std::int64_t>(samples, end - output.samplesEncoded));
+      frameSamples = variable || shortLast ? samples : enc->frame_size;
+    }
     if (samples <= 0) return;
-    ReserveAudio(output.audioFrame, samples, enc->sample_fmt, enc->ch_layout, enc->sample_rate);
+    ReserveAudio(output.audioFrame, frameSamples, enc->sample_fmt, enc->ch_layout, enc->sample_rate);
     AVFrame *frame = output.audioFrame.get();
     if (ff.av_audio_fifo_read(fifo, reinterpret_cast<void **>(frame->data), samples) < samples)
       throw FFmpegException("Audio encoding failed");
+    if (frameSamples > samples)
+      ff.av_samples_set_silence(frame->extended_data, samples, frameSamples - samples,
+                                enc->ch_layout.nb_channels, enc->sample_fmt);
     frame->pts = output.syncPts;
     if (ff.avcodec_send_frame(enc, frame) < 0) throw FFmpegException("Audio encoding failed");
     output.syncPts += samples;
+    output.samplesEncoded += samples;
     ++output.frameNumber;
     WriteEncodedPackets(output, false);
   }
@@ -286,6 +297,19 @@ void TCustomFFmpeg::FlushAudioBuffer(OutputStreamRecord &output) {
       const int got =
           ff.swr_convert(output.resampler.get(), output.convertedAudio->data, pending, nullptr, 0);
       if (got > 0) WriteFifo(output.fifo.get(), output.convertedAudio->data, got);
+    }
+  }
+  // Sound that ends before the exact end is followed by silence up to it.
+  if (const std::int64_t end = ExactEnd({1, enc->sample_rate}); end >= 0) {
+    const std::int64_t missing =
+        end - output.samplesEncoded - ff.av_audio_fifo_size(output.fifo.get());
+    constexpr int kStep = 65536;
+    for (std::int64_t left = missing; left > 0; left -= kStep) {
+      const int count = static_cast<int>(std::min<std::int64_t>(left, kStep));
+      ReserveAudio(output.silence, count, enc->sample_fmt, enc->ch_layout, enc->sample_rate);
+      ff.av_samples_set_silence(output.silence->extended_data, 0, count,
+                                enc->ch_layout.nb_channels, enc->sample_fmt);
+      WriteFifo(output.fifo.get(), output.silence->extended_data, count);
     }
   }
   EncodeAudioFrames(output, true);

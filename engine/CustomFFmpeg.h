@@ -389,6 +389,17 @@ class TCustomFFmpeg {
   void PushAudio(OutputStreamRecord &output, const std::uint8_t *const *data, int samples,
                  int inRate, AVSampleFormat inFormat, const AVChannelLayout &inLayout);
   void EncodeAudioFrames(OutputStreamRecord &output, bool last);
+  // -exact_duration: the end of the output in `unit` (whole pictures when
+  // it has a picture), or -1 when no exact end applies.
+  std::int64_t ExactEnd(AVRational unit) const;
+  // -exact_duration at the end of the input: the last picture repeated up
+  // to the exact end.
+  void FillPicturesToExactEnd(OutputStreamRecord &output);
+  // Encodes the latest picture `count` more times (a gap in the pictures'
+  // times, or the end of an exact duration).
+  void RepeatLastPicture(OutputStreamRecord &output, int count);
+  // Whether the run decodes a picture stream of input `fileIndex`.
+  bool FileHasDecodedPictures(int fileIndex) const;
   void MakeResampler(OutputStreamRecord &output, int inRate, AVSampleFormat inFormat,
                      const AVChannelLayout &inLayout);
   void AdaptEncoderParameters(OutputStreamRecord &output);

@@ -138,6 +138,7 @@ struct OutputStreamRecord {
   int padLeft = 0;
   int padRight = 0;
   FramePtr encodeFrame;  // reference handed to the encoder
+  FramePtr lastPicture;  // the latest picture encoded at a constant rate: fills gaps and ends
   FramePtr cropFrame;    // cropped view of the decoded picture
   // The -vfilters graph of the stream, its "buffer" source and its sink.
   FilterGraphPtr filterGraph;
@@ -159,6 +160,7 @@ struct OutputStreamRecord {
   FramePtr audioFrame;      // one encoder frame read from the FIFO
   FramePtr convertedAudio;  // resampler output, grown as needed
   FramePtr silence;         // silence inserted by -async, grown as needed
+  std::int64_t samplesEncoded = 0;  // handed to the encoder by this run
 
   StdioFilePtr twoPassLog;
 };

@@ -125,6 +125,10 @@ struct TOptionState {
   bool rateEmulation = false;   // -re
   bool loopInput = false;       // -loop_input
   bool shortest = false;        // -shortest
+  // -exact_duration: with -t, every encoded stream lasts exactly that long
+  // (to whole pictures when there is a picture): sound cut or filled with
+  // silence by samples, pictures cut or the last one repeated.
+  bool exactDuration = false;
   bool copyTimestamps = false;  // -copyts
   bool forceFps = false;        // -force_fps
   bool inputSync = false;       // -isync

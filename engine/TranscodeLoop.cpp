@@ -24,6 +24,9 @@ namespace {
 
 // Engine times are microseconds.
 constexpr AVRational kMicroseconds{1, AV_TIME_BASE};
+// How far back a sound packet's time stamp may step without being taken for
+// a new part of the file, where pictures set the clock.
+constexpr std::int64_t kSoundJitterUs = 100000;
 
 AVMediaType TypeOf(const OutputStreamRecord &output) { return output.config->codec->codec_type; }
 
@@ -303,6 +306,7 @@ void TCustomFFmpeg::DrainEncoders(RunState &run, InputStreamRecord &source) {
       FlushAudioBuffer(*output);
       WriteEncodedPackets(*output, true);
     } else if (type == AVMEDIA_TYPE_VIDEO) {
+      FillPicturesToExactEnd(*output);
       WriteEncodedPackets(*output, true);
     }
   }
@@ -340,7 +344,13 @@ int TCustomFFmpeg::DecodePacket(RunState &run, InputStreamRecord &source, const 
         const FrameContentsGuard handed(frame);
         if (++frames > 1 && packet && options_.verbose > 0)
           Log(0, Format("Multiple frames in a packet from stream %d", packet->stream_index));
+        // A frame is where its decoder places it: B-frame delays, edit lists
+        // and uneven picture timing are in its time stamp, not in the
+        // packets' decoding order.
         source.pts = source.nextPts;
+        if (frame->best_effort_timestamp != AV_NOPTS_VALUE)
+          source.pts = source.nextPts =
+              ff.av_rescale_q(frame->best_effort_timestamp, stream->time_base, kMicroseconds);
         if (type == AVMEDIA_TYPE_AUDIO) {
           if (frame->sample_rate > 0)
             source.nextPts += static_cast<std::int64_t>(AV_TIME_BASE) * frame->nb_samples /
@@ -395,6 +405,15 @@ int TCustomFFmpeg::DecodePacket(RunState &run, InputStreamRecord &source, const 
   return 0;
 }
 
+bool TCustomFFmpeg::FileHasDecodedPictures(int fileIndex) const {
+  if (!run_) return false;
+  for (const InputStreamRecord &input : run_->inputStreams)
+    if (input.fileIndex == fileIndex && input.decodingNeeded &&
+        input.stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)
+      return true;
+  return false;
+}
+
 bool TCustomFFmpeg::CorrectDiscontinuity(InputStreamRecord &source, AVPacket *packet) {
   InputEntry &entry = *inputs_[source.fileIndex];
   if (packet->dts == AV_NOPTS_VALUE || source.nextPts == AV_NOPTS_VALUE ||
@@ -404,7 +423,12 @@ bool TCustomFFmpeg::CorrectDiscontinuity(InputStreamRecord &source, AVPacket *pa
   const std::int64_t dts = ff.av_rescale_q(packet->dts, base, kMicroseconds);
   const std::int64_t delta = dts - source.nextPts;
   const double threshold = options_.dtsDeltaThreshold * 1000000.0;
-  if (!(std::fabs(static_cast<double>(delta)) > threshold || dts + 1 < source.pts)) return false;
+  // Where a file has pictures, they set its clock: the time stamps of sound
+  // packets are less exact (uncompressed sound split across packets), and
+  // a small step back in them is no new part of the file.
+  const bool sound = source.stream->codecpar->codec_type == AVMEDIA_TYPE_AUDIO;
+  const std::int64_t jitter = sound && FileHasDecodedPictures(source.fileIndex) ? kSoundJitterUs : 1;
+  if (!(std::fabs(static_cast<double>(delta)) > threshold || dts + jitter < source.pts)) return false;
   entry.tsOffset -= delta;
   if (options_.verbose >= 3)
     Log(1, Format("timestamp discontinuity %" PRId64 ", new offset= %" PRId64, delta,

@@ -310,7 +310,9 @@ void TCustomFFmpeg::EncodePicture(OutputStreamRecord &output, InputStreamRecord 
   const double t = GetSyncTime(output, options_.startTime);
   const int vsync = options_.videoSync;
   int copies = 1;
-  if (vsync > 0 || (vsync != 0 && tb > 0.001)) {
+  int gap = 0;  // output pictures before this one that the last one fills
+  const bool constantRate = vsync > 0 || (vsync != 0 && tb > 0.001);
+  if (constantRate) {
     const double vdelta = t / tb - static_cast<double>(output.syncPts);
     const bool variable =
         vsync == 2 || (vsync < 0 && (output.file->context->oformat->flags & AVFMT_VARIABLE_FPS));
@@ -321,21 +323,36 @@ void TCustomFFmpeg::EncodePicture(OutputStreamRecord &output, InputStreamRecord 
         copies = 0;
       else if (vdelta > 0.6)
         output.syncPts = static_cast<std::int64_t>(std::nearbyint(t / tb));
-    } else if (vdelta > 1.1) {
-      copies = static_cast<int>(std::nearbyint(vdelta));
+    } else {
+      // A picture goes to the output picture nearest its time: dropped
+      // when that one is taken, and a gap before it filled with the last
+      // picture, so that no picture is shown early or late by more than
+      // half a picture.
+      const std::int64_t slot = std::llround(vdelta);
+      if (slot < 0) {
+        copies = 0;
+      } else if (slot > 0) {
+        if (output.lastPicture && output.lastPicture->buf[0])
+          gap = static_cast<int>(slot);
+        else
+          copies = static_cast<int>(slot) + 1;
+      }
     }
     if (copies == 0) {
       ++droppedFrames_;
       if (options_.verbose > 2) Log(1, "*** drop!");
-    } else if (copies > 1) {
+    } else if (copies + gap > 1) {
       duplicatedFrames_ += copies - 1;
-      if (options_.verbose > 2) Log(1, Format("*** %d dup!", copies - 1));
+      if (options_.verbose > 2) Log(1, Format("*** %d dup!", copies + gap - 1));
     }
   } else {
     output.syncPts = static_cast<std::int64_t>(std::nearbyint(t / tb));
   }
-  copies = static_cast<int>(
-      std::min<std::int64_t>(copies, static_cast<std::int64_t>(options_.videoFrames) - output.frameNumber));
+  std::int64_t frameLimit = options_.videoFrames;
+  if (const std::int64_t end = ExactEnd(enc->time_base); end >= 0)
+    frameLimit = std::min(frameLimit, end);
+  if (gap > 0) RepeatLastPicture(output, static_cast<int>(std::min<std::int64_t>(gap, frameLimit - output.frameNumber)));
+  copies = static_cast<int>(std::min<std::int64_t>(copies, frameLimit - output.frameNumber));
   if (copies <= 0) return;
 
   const TOptionState &o = options_;
@@ -413,6 +430,12 @@ void TCustomFFmpeg::EncodePicture(OutputStreamRecord &output, InputStreamRecord 
     if (sent < 0) {
       ff.av_frame_unref(picture);
       throw FFmpegException("Video encoding failed");
+    }
+    if (constantRate) {
+      if (!output.lastPicture) output.lastPicture.reset(ff.av_frame_alloc());
+      if (!output.lastPicture) throw FFmpegException("av_malloc fail");
+      ff.av_frame_unref(output.lastPicture.get());
+      if (ff.av_frame_ref(output.lastPicture.get(), picture) < 0) throw FFmpegException("av_malloc fail");
     }
     const std::int64_t written = WriteEncodedPackets(output, false);
     // The preview shows the picture as encoded, with its encoder time stamp.

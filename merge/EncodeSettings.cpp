@@ -89,6 +89,7 @@ constexpr AVCodecID kProgramStreamCodecs[] = {
 
 // No B-frames (an option line of the records' extra options text).
 constexpr const char *kIntermediateExtraOptions = "bf=0";
+constexpr const char *kIntermediateAudioCodec = "pcm_s16be";
 
 bool ProgramStreamCarries(const std::string &encoderName) {
   if (encoderName.empty() || !ff.avcodec_find_encoder_by_name) return false;
@@ -98,14 +99,6 @@ bool ProgramStreamCarries(const std::string &encoderName) {
 }
 
 // ---- The picture's shape ----------------------------------------------------------
-
-// "320*240" or "320x240"; false for anything else.
-bool ReadFrameSize(const std::string &text, int &width, int &height) {
-  char separator = 0;
-  char rest = 0;
-  return std::sscanf(text.c_str(), "%d%c%d%c", &width, &separator, &height, &rest) == 3 &&
-         (separator == '*' || separator == 'x' || separator == 'X') && width > 0 && height > 0;
-}
 
 // "4:3", "16:9" or a number; 0 when empty or unreadable (the frame's own
 // width/height then).
@@ -118,7 +111,18 @@ double ReadAspect(const std::string &text) {
   return 0;
 }
 
+// Rates an MPEG program stream carries as uncompressed sound.
+constexpr int kLinearPcmRates[] = {32000, 44100, 48000};
+constexpr int kLinearPcmDefaultRate = 48000;
+
 }  // namespace
+
+bool ReadFrameSize(const std::string &text, int &width, int &height) {
+  char separator = 0;
+  char rest = 0;
+  return std::sscanf(text.c_str(), "%d%c%d%c", &width, &separator, &height, &rest) == 3 &&
+         (separator == '*' || separator == 'x' || separator == 'X') && width > 0 && height > 0;
+}
 
 void ReadQualityChoice(const TQualityChoice &choice, TOutputSettings &settings) {
   settings.FrameSize = ValueOrEmpty(choice.FrameSize, kKeepSize);
@@ -207,11 +211,10 @@ TOutputOptions IntermediateRecord(const TMergePlan &plan, const TMergeSource &so
                                   const TMergeAudioFormat &audio) {
   TOutputOptions record = source.Intermediate;
   RefreshQualityFields(IntermediateSettings(plan), record);
-  // Exact milliseconds, so that no source loses the fraction of its last
-  // second; an unknown duration sets no limit.
-  if (record.DurationMs <= 0 && source.Media.DurationUs > 0)
-    record.DurationMs =
-        static_cast<int>(std::min<std::int64_t>(source.Media.DurationUs / 1000, INT_MAX));
+  // The source's exact duration, so that no source loses the fraction of
+  // its last second; an unknown duration sets no limit.
+  if (record.DurationMs <= 0 && record.DurationUs <= 0 && source.Media.DurationUs > 0)
+    record.DurationUs = source.Media.DurationUs;
   // An intermediate is always an MPEG program stream (the .mpg default),
   // and keeps only codecs that such a stream carries and reads back:
   // otherwise the joined file would end after its first part or not be
@@ -231,8 +234,27 @@ TOutputOptions IntermediateRecord(const TMergePlan &plan, const TMergeSource &so
   if (audio.Channels > 0) record.AudioChannels = audio.Channels;
   if (audio.SampleRate > 0) record.AudioSampleRate = audio.SampleRate;
   KeepDiscTargetValues(record);
+  MakeJoinableToTheSample(record);
   FitIntermediatePicture(record, source.Media, plan.KeepAspect);
   return record;
+}
+
+void MakeJoinableToTheSample(TOutputOptions &record) {
+  // Uncompressed sound has no frames to fill and no encoder delay: each
+  // intermediate holds exactly its own samples, so the joined sound stays
+  // with the joined pictures at every joint. A disc target's stream keeps
+  // the sound its target prescribes.
+  if (!IsDiscTarget(record.Target)) {
+    record.AudioCodec = kIntermediateAudioCodec;
+    record.AudioBitrate = -1;
+    if (std::find(std::begin(kLinearPcmRates), std::end(kLinearPcmRates),
+                  record.AudioSampleRate) == std::end(kLinearPcmRates))
+      record.AudioSampleRate = kLinearPcmDefaultRate;
+  }
+  // Sound that starts late gets silence before it; every stream lasts the
+  // source's duration to whole pictures, sound to the sample.
+  record.AudioSync = 1;
+  record.ExtraOptions += "\nexact_duration";
 }
 
 void FitIntermediatePicture(TOutputOptions &record, const TSourceMedia &media, bool keepAspect) {

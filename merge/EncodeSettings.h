@@ -48,6 +48,14 @@ TMergeAudioFormat MergeAudioFormat(const TMergePlan &plan);
 TOutputOptions IntermediateRecord(const TMergePlan &plan, const TMergeSource &source,
                                   const TMergeAudioFormat &audio);
 
+// The intermediate's sound and timing made to join to the sample: linear
+// PCM at a rate the program stream carries, silence before late sound, and
+// every stream exactly the record's duration.
+void MakeJoinableToTheSample(TOutputOptions &record);
+
+// "320*240" or "320x240"; false for anything else.
+bool ReadFrameSize(const std::string &text, int &width, int &height);
+
 // With `keepAspect`: the picture of `media` fitted into the record's frame
 // size and aspect with black bands where its shape differs.
 void FitIntermediatePicture(TOutputOptions &record, const TSourceMedia &media, bool keepAspect);

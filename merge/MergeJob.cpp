@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "libav/FFmpegLoader.h"
 #include "libav/ProgramFolder.h"
 #include "merge/EncodeSettings.h"
 #include "merge/FileNames.h"
+#include "merge/StreamFiller.h"
 
 namespace velmora {
 
@@ -354,6 +356,18 @@ bool TMergeJob::PrepareSources() {
       source.Intermediate = record;
       source.IntermediatePath = out;
       totalMs_ += source.Media.DurationUs / 1000;
+    }
+    if (const std::string filler = FillerInput(plan_, source, record); !filler.empty()) {
+      // The generator device is loaded only when a source needs it.
+      TFFmpegLoader &loader = TFFmpegLoader::Instance();
+      if (!loader.LoadLibraries(KindBit(TLibraryKind::lkAVDevice)))
+        return Fail(TMergeFailure::CannotSetUpSource, source.Input.FileName,
+                    loader.LastLoadError());
+      TInputOptions generator;
+      generator.ForceFormat = kFillerFormat;
+      if (!SourceConverter.AddTaskInput(static_cast<int>(i), filler, &generator))
+        return Fail(TMergeFailure::CannotSetUpSource, source.Input.FileName,
+                    SourceConverter.LastError());
     }
     if (!SourceConverter.SetTaskOutput(static_cast<int>(i), out, &record))
       return Fail(TMergeFailure::CannotSetUpSource, source.Input.FileName,

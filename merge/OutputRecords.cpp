@@ -1,6 +1,8 @@
 #include "merge/OutputRecords.h"
 
+#include <algorithm>
 #include <charconv>
+#include <iterator>
 
 #include "merge/OutputSettings.h"
 
@@ -109,6 +111,11 @@ void CopyOutputSettings(const TOutputSettings &settings, TOutputOptions &record)
 
 void RefreshQualityFields(const TOutputSettings &settings, TOutputOptions &record) {
   CopyWhereSet(kQualityFields, settings, record);
+}
+
+bool IsDiscTarget(int target) {
+  return std::any_of(std::begin(kDiscTargets), std::end(kDiscTargets),
+                     [&](const TDiscTarget &disc) { return disc.Target == target; });
 }
 
 void KeepDiscTargetValues(TOutputOptions &record) {

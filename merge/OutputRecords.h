@@ -23,5 +23,7 @@ void RefreshQualityFields(const TOutputSettings &settings, TOutputOptions &recor
 // A disc target keeps what it fixes itself: the VCD its video bit rate,
 // every disc its audio sample rate (DVD 48 000 Hz).
 void KeepDiscTargetValues(TOutputOptions &record);
+// Whether `target` is one of the disc targets (VCD, SVCD, DVD).
+bool IsDiscTarget(int target);
 
 }  // namespace velmora

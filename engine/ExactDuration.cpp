@@ -1,0 +1,60 @@
+// -exact_duration: an output whose every encoded stream lasts exactly the
+// -t duration, so that outputs made one after another can be joined without
+// their sound drifting from their pictures. With a picture the duration is
+// rounded to whole pictures and the sound follows it to the sample.
+#include "engine/CustomFFmpeg.h"
+#include "engine/RunState.h"
+#include "libav/FFmpegException.h"
+#include "libav/FFmpegLoader.h"
+
+#include <climits>
+#include <limits>
+
+namespace velmora {
+
+namespace {
+constexpr AVRational kMicroseconds{1, AV_TIME_BASE};
+}  // namespace
+
+std::int64_t TCustomFFmpeg::ExactEnd(AVRational unit) const {
+  if (!options_.exactDuration || joinMode_ || !run_ ||
+      options_.recordingTime == std::numeric_limits<std::int64_t>::max())
+    return -1;
+  for (const OutputStreamRecord &output : run_->outputStreams) {
+    if (!output.encodingNeeded || output.config->codec->codec_type != AVMEDIA_TYPE_VIDEO) continue;
+    const AVRational picture = output.config->codec->time_base;
+    const std::int64_t pictures =
+        ff.av_rescale_q_rnd(options_.recordingTime, kMicroseconds, picture, AV_ROUND_NEAR_INF);
+    return ff.av_rescale_q_rnd(pictures, picture, unit, AV_ROUND_NEAR_INF);
+  }
+  return ff.av_rescale_q_rnd(options_.recordingTime, kMicroseconds, unit, AV_ROUND_NEAR_INF);
+}
+
+void TCustomFFmpeg::FillPicturesToExactEnd(OutputStreamRecord &output) {
+  const std::int64_t end = ExactEnd(output.config->codec->time_base);
+  if (end > output.frameNumber)
+    RepeatLastPicture(output, static_cast<int>(std::min<std::int64_t>(end - output.frameNumber, INT_MAX)));
+}
+
+void TCustomFFmpeg::RepeatLastPicture(OutputStreamRecord &output, int count) {
+  AVCodecContext *enc = output.config->codec.get();
+  AVFrame *last = output.lastPicture.get();
+  if (count <= 0 || !last || !last->buf[0]) return;
+  if (!output.encodeFrame) output.encodeFrame.reset(ff.av_frame_alloc());
+  AVFrame *picture = output.encodeFrame.get();
+  if (!picture) throw FFmpegException("av_malloc fail");
+  for (int i = 0; i < count && !runControl_.StopRequested(); ++i) {
+    if (ff.av_frame_ref(picture, last) < 0) throw FFmpegException("av_malloc fail");
+    picture->pts = output.syncPts;
+    picture->pict_type = AV_PICTURE_TYPE_NONE;
+    const int sent = ff.avcodec_send_frame(enc, picture);
+    ff.av_frame_unref(picture);
+    if (sent < 0) throw FFmpegException("Video encoding failed");
+    WriteEncodedPackets(output, false);
+    ++output.syncPts;
+    ++output.frameNumber;
+    ++duplicatedFrames_;
+  }
+}
+
+}  // namespace velmora

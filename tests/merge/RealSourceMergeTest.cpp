@@ -1,0 +1,150 @@
+// Merges of sources as people have them, one table of sources per property:
+// every flash of the output must meet its beep at every joint, both tracks
+// must cover the whole output, and pictures must stand upright.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numeric>
+
+#include "JobFixture.h"
+#include "RealSources.h"
+#include "libav/FFmpegLoader.h"
+
+namespace velmora {
+namespace {
+
+using test::JobFixture;
+using test::TRealSource;
+
+// Sound ahead of or behind its picture by more than this is noticed.
+constexpr double kSyncBound = 0.045;
+constexpr int kMp4H264 = 5;
+// How far a flash or a beep may land from its place on the joined time
+// line: the sync bound and one output picture.
+constexpr double kPlaceBound = kSyncBound + 0.04;
+
+std::vector<std::string> Codecs(const char *video, const char *audio) {
+  std::vector<std::string> codecs;
+  if (*video) codecs.insert(codecs.end(), {"-c:v", video});
+  if (*audio) codecs.insert(codecs.end(), {"-c:a", audio});
+  return codecs;
+}
+
+TRealSource Clip(const std::string &name, const std::string &rate, int sampleRate, int channels,
+                 std::vector<std::string> codecs, double seconds = 5) {
+  TRealSource s;
+  s.Name = name;
+  s.Rate = rate;
+  s.SampleRate = sampleRate;
+  s.Channels = channels;
+  s.Codecs = std::move(codecs);
+  s.Seconds = seconds;
+  return s;
+}
+
+TRealSource With(TRealSource s, std::vector<std::string> extra, std::string timing = "") {
+  s.Extra = std::move(extra);
+  s.TimingFilter = std::move(timing);
+  return s;
+}
+
+struct TMergeCase {
+  const char *Name;
+  std::vector<TRealSource> Sources;
+};
+
+std::vector<TMergeCase> SyncCases() {
+  const auto h264aac = Codecs("libx264", "aac");
+  std::vector<TRealSource> shortClips;
+  for (int i = 0; i < 30; ++i)
+    shortClips.push_back(Clip("s" + std::to_string(i) + ".mp4", i % 2 ? "30" : "25",
+                              i % 3 ? 44100 : 48000, 2, h264aac, 2));
+  return {
+      {"MixedFrameRates",
+       {Clip("a.mp4", "24000/1001", 48000, 2, h264aac), Clip("b.mp4", "30000/1001", 48000, 2, h264aac),
+        Clip("c.mp4", "60", 48000, 2, h264aac), Clip("d.mp4", "25", 48000, 2, h264aac),
+        With(Clip("e.mp4", "30", 48000, 2, h264aac), {"-vsync", "vfr"},
+             "setpts='N/30/TB+0.012*sin(N)/TB'")}},
+      {"MixedSoundFormats",
+       {Clip("a.mp4", "25", 48000, 6, h264aac), Clip("b.mkv", "25", 44100, 2, Codecs("libx264", "libmp3lame")),
+        Clip("c.avi", "25", 22050, 1, Codecs("mpeg4", "pcm_s16le")),
+        Clip("d.mkv", "25", 44100, 2, Codecs("libx264", "libvorbis")),
+        Clip("e.mkv", "25", 48000, 2, Codecs("libx264", "libopus")),
+        Clip("f.mkv", "25", 32000, 1, Codecs("libx264", "flac"))}},
+      {"PhoneAndCameraCodecs",
+       {With(Clip("a.mov", "30", 48000, 2, Codecs("libx265", "aac")), {"-tag:v", "hvc1"}),
+        With(Clip("b.mp4", "30", 44100, 2, h264aac), {"-bf", "3"}),
+        Clip("c.webm", "30", 48000, 2, Codecs("libvpx-vp9", "libopus")),
+        With(Clip("d.ts", "25", 48000, 2, Codecs("libx264", "mp2")),
+             {"-output_ts_offset", "600", "-f", "mpegts"}),
+        With(Clip("e.mp4", "25", 48000, 2, h264aac), {"-pix_fmt", "yuv420p10le", "-profile:v", "high10"}),
+        With(Clip("f.mov", "25", 48000, 2, Codecs("prores_ks", "pcm_s16le")), {"-pix_fmt", "yuv422p10le"})}},
+      {"ThirtyShortClips", shortClips},
+      {"ClipsWithoutSoundOrPicture",
+       {Clip("a.mp4", "25", 44100, 2, h264aac), Clip("b.mp4", "30", 0, 0, Codecs("libx264", "")),
+        Clip("c.mp3", "", 44100, 2, Codecs("", "libmp3lame")), Clip("d.mp4", "25", 48000, 2, h264aac)}},
+      {"SilentClipFirst",
+       {Clip("a.mp4", "25", 0, 0, Codecs("libx264", "")), Clip("b.mp4", "25", 44100, 2, h264aac)}},
+  };
+}
+
+class RealSourceMergeTest : public JobFixture, public ::testing::WithParamInterface<TMergeCase> {
+ protected:
+  // Merges the sources into the MP4/H.264 preset and measures the output.
+  test::TSyncMeasure Merge(const std::vector<TRealSource> &sources) {
+    std::vector<std::string> files;
+    for (const TRealSource &s : sources) files.push_back(CopyToSources(s.Name, test::MakeRealSource(s)));
+    result = Run(Plan(kMp4H264, files));
+    EXPECT_EQ(result.Outcome, TMergeOutcome::Done)
+        << int(result.Failure) << " " << result.FinalSetupError << result.FinalError;
+    return test::MeasureMerge(result.OutputPath, sources);
+  }
+  TMergeResultRecord result;
+};
+
+double TotalSeconds(const std::vector<TRealSource> &sources) {
+  return std::accumulate(sources.begin(), sources.end(), 0.0,
+                         [](double sum, const TRealSource &s) { return sum + s.Seconds; });
+}
+
+TEST_P(RealSourceMergeTest, EveryFlashMeetsItsBeepAndBothTracksCoverTheOutput) {
+  const TMergeCase &c = GetParam();
+  const test::TSyncMeasure m = Merge(c.Sources);
+  std::string figures;
+  for (std::size_t i = 0; i < m.Expected.size(); ++i) {
+    const TRealSource &source = c.Sources[i / 2];
+    // Every picture and every sound is where its source puts it.
+    if (!source.Rate.empty()) {
+      EXPECT_NEAR(m.Flashes[i], m.Expected[i], kPlaceBound) << "flash " << i;
+    }
+    if (source.SampleRate > 0) {
+      EXPECT_NEAR(m.Beeps[i], m.Expected[i], kPlaceBound) << "beep " << i;
+    }
+    char line[96];
+    if (m.Flashes[i] >= 0 && m.Beeps[i] >= 0)
+      std::snprintf(line, sizeof line, " %.0f", (m.Flashes[i] - m.Beeps[i]) * 1000);
+    else
+      std::snprintf(line, sizeof line, " -");
+    figures += line;
+  }
+  const double largest = test::LargestSyncError(m);
+  RecordProperty("largest_sync_error_ms", std::to_string(std::lround(largest * 1000)));
+  std::printf("%s: largest %.0f ms; flash - beep (ms):%s\n", c.Name, largest * 1000, figures.c_str());
+  std::printf("  video %.3f..%.3f audio %.3f..%.3f of %.3f\n", m.VideoStart, m.VideoEnd, m.AudioStart,
+              m.AudioEnd, TotalSeconds(c.Sources));
+  EXPECT_LE(largest, kSyncBound);
+  EXPECT_EQ(m.DecodeErrors, 0);
+  const double total = TotalSeconds(c.Sources);
+  EXPECT_NEAR(m.VideoStart, 0, 0.045);
+  EXPECT_NEAR(m.AudioStart, 0, 0.045);
+  EXPECT_NEAR(m.VideoEnd, total, 0.1);
+  EXPECT_NEAR(m.AudioEnd, total, 0.1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, RealSourceMergeTest, ::testing::ValuesIn(SyncCases()),
+                         [](const ::testing::TestParamInfo<TMergeCase> &info) {
+                           return std::string(info.param.Name);
+                         });
+
+}  // namespace
+}  // namespace velmora
