@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/OptionState.h"
+#include "libav/DisplayTurn.h"
 #include "libav/LibraryPtr.h"
 #include "media/UnicodeProtocol.h"
 
@@ -140,6 +141,8 @@ struct OutputStreamRecord {
   FramePtr encodeFrame;  // reference handed to the encoder
   FramePtr lastPicture;  // the latest picture encoded at a constant rate: fills gaps and ends
   FramePtr cropFrame;    // cropped view of the decoded picture
+  // How the source's pictures are turned to be shown upright.
+  TDisplayTurn turn;
   // The -vfilters graph of the stream, its "buffer" source and its sink.
   FilterGraphPtr filterGraph;
   AVFilterContext *filterSource = nullptr;

@@ -7,8 +7,10 @@
 #include <cstdio>
 #include <iterator>
 #include <mutex>
+#include <utility>
 
 #include "engine/CustomFFmpeg.h"
+#include "libav/DisplayTurn.h"
 #include "libav/FFmpegException.h"
 #include "libav/FFmpegLoader.h"
 #include "libav/LibraryTexts.h"
@@ -327,6 +329,11 @@ void TCustomFFmpeg::WriteBackVideoOptions(int streamIndex, const AVStream *strea
                          : static_cast<float>(decoder->width) / decoder->height;
   } else if (aspect == 0) {
     aspect = 4.0f / 3.0f;
+  }
+  // A picture shown turned a quarter has the stored height as its width.
+  if (options_.autorotate && DisplayTurnOf(stream).SwapsSides()) {
+    std::swap(options_.frameWidth, options_.frameHeight);
+    if (aspect != 0) aspect = 1 / aspect;
   }
   options_.frameAspectRatio = aspect;
   if (decoder->pix_fmt == AV_PIX_FMT_NONE) decoder->pix_fmt = AV_PIX_FMT_YUV420P;

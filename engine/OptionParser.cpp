@@ -117,6 +117,7 @@ std::span<const TCustomFFmpeg::TOptionRow> TCustomFFmpeg::OptionTable() {
       Field("loop_input", FlagField{&S::loopInput}),
       Field("shortest", FlagField{&S::shortest}),
       Field("exact_duration", FlagField{&S::exactDuration}),
+      Field("autorotate", FlagField{&S::autorotate}),
       Field("intra", FlagField{&S::intraOnly}),
       Field("vn", FlagField{&S::videoDisable}),
       Field("sameq", FlagField{&S::sameQuality}),

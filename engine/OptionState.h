@@ -129,6 +129,9 @@ struct TOptionState {
   // (to whole pictures when there is a picture): sound cut or filled with
   // silence by samples, pictures cut or the last one repeated.
   bool exactDuration = false;
+  // -autorotate 0: pictures stay as stored; otherwise a display matrix's
+  // turn (as phones write one) is applied, so they are shown upright.
+  bool autorotate = true;
   bool copyTimestamps = false;  // -copyts
   bool forceFps = false;        // -force_fps
   bool inputSync = false;       // -isync

@@ -15,6 +15,7 @@
 #include "engine/CustomFFmpeg.h"
 #include "engine/FormatText.h"
 #include "engine/RunState.h"
+#include "libav/DisplayTurn.h"
 #include "libav/FFmpegException.h"
 #include "libav/FFmpegLoader.h"
 #include "libav/LibraryTexts.h"
@@ -362,7 +363,10 @@ void TCustomFFmpeg::PrepareEncoding(RunState &, OutputStreamRecord &output,
         output.resampleHeight =
             filtersInUse_ ? in->height : in->height - o.cropTop - o.cropBottom;
       }
-      if (filtersInUse_) {
+      // The display matrix's turn goes through a filter graph of its own,
+      // before any scaling; a crop keeps pictures as stored.
+      if (options_.autorotate && !output.videoCrop) output.turn = DisplayTurnOf(source.stream);
+      if (filtersInUse_ || output.turn.Turns()) {
         lastError_.clear();
         if (!ConfigureFilters(output, source))
           throw FFmpegException(lastError_.empty() ? std::string("Error opening filters!")

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/CustomFFmpeg.h"
@@ -115,6 +117,30 @@ bool Deinterlaceable(AVPixelFormat format) {
   }
 }
 
+// Links the filters that turn a stored picture as its display matrix says
+// after `last`, which then names the last of them.
+bool AddTurnFilters(AVFilterGraph *graph, const TDisplayTurn &turn, AVFilterContext *&last) {
+  std::vector<std::pair<const char *, const char *>> steps;
+  if (turn.Mirrored) steps.emplace_back("hflip", nullptr);
+  if (turn.Degrees == 90) steps.emplace_back("transpose", "dir=clock");
+  if (turn.Degrees == 270) steps.emplace_back("transpose", "dir=cclock");
+  if (turn.Degrees == 180) {
+    steps.emplace_back("hflip", nullptr);
+    steps.emplace_back("vflip", nullptr);
+  }
+  int index = 0;
+  for (const auto &[name, args] : steps) {
+    AVFilterContext *filter = nullptr;
+    const std::string label = "turn" + std::to_string(index++);
+    if (ff.avfilter_graph_create_filter(&filter, ff.avfilter_get_by_name(name), label.c_str(), args,
+                                        nullptr, graph) < 0 ||
+        ff.avfilter_link(last, 0, filter, 0) < 0)
+      return false;
+    last = filter;
+  }
+  return true;
+}
+
 }  // namespace
 
 void TCustomFFmpeg::PreprocessVideoFrame(InputStreamRecord &source, AVFrame *frame) {
@@ -188,11 +214,15 @@ bool TCustomFFmpeg::ConfigureFilters(OutputStreamRecord &output, InputStreamReco
     return false;
   output.filterSink = sink;
   AVFilterContext *last = output.filterSource;
+  if (!AddTurnFilters(graph, output.turn, last)) return false;
+  const bool swapped = output.turn.SwapsSides();
+  const int shownWidth = swapped ? in->height : in->width;
+  const int shownHeight = swapped ? in->width : in->height;
 
   const int innerWidth = codec->width - o.padLeft - o.padRight;
   const int innerHeight = codec->height - o.padTop - o.padBottom;
-  if (in->width + o.padLeft + o.padRight != codec->width ||
-      in->height + o.padTop + o.padBottom != codec->height) {
+  if (shownWidth + o.padLeft + o.padRight != codec->width ||
+      shownHeight + o.padTop + o.padBottom != codec->height) {
     AVFilterContext *scale = nullptr;
     const std::string args = Format("w=%d:h=%d:flags=%d", innerWidth, innerHeight, o.swsFlags);
     if (ff.avfilter_graph_create_filter(&scale, ff.avfilter_get_by_name("scale"), "scale",

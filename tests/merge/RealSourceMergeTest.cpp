@@ -146,5 +146,58 @@ INSTANTIATE_TEST_SUITE_P(Sources, RealSourceMergeTest, ::testing::ValuesIn(SyncC
                            return std::string(info.param.Name);
                          });
 
+// A phone's clip as stored with its display matrix, and how it must look.
+struct TTurnCase {
+  const char *Name;
+  int Rotation;
+  bool Flip;
+  const char *Size;     // as it should be seen
+  double ShownAspect;   // of the picture seen, inside its bands
+};
+
+const TTurnCase kTurnCases[] = {
+    {"PortraitPhoneClip", 90, false, "180x320", 180.0 / 320},
+    {"UpsideDown", 180, false, "320x240", 320.0 / 240},
+    {"PortraitTurnedLeft", 270, false, "180x320", 180.0 / 320},
+    {"Mirrored", 0, true, "320x240", 320.0 / 240},
+};
+
+class TurnedSourceTest : public JobFixture, public ::testing::WithParamInterface<TTurnCase> {};
+
+// A turned clip joined after a plain landscape clip must stand upright (the
+// white bars along its top and left edges) with its own shape, bands beside
+// it, and keep its sound with its pictures.
+TEST_P(TurnedSourceTest, StandsUprightWithItsOwnShape) {
+  const TTurnCase &c = GetParam();
+  TRealSource turned =
+      Clip(std::string(c.Name) + ".mp4", "25", 44100, 2, Codecs("libx264", "aac"), 3);
+  turned.Size = c.Size;
+  turned.Rotation = c.Rotation;
+  turned.Flip = c.Flip;
+  turned.Extra = {"-movflags", "+faststart"};
+  const std::vector<TRealSource> sources = {
+      Clip("plain.mp4", "25", 44100, 2, Codecs("libx264", "aac"), 3), turned};
+  std::vector<std::string> files;
+  for (const TRealSource &s : sources)
+    files.push_back(CopyToSources(s.Name, test::MakeRealSource(s)));
+  const TMergeResultRecord result = Run(Plan(kMp4H264, files));
+  ASSERT_EQ(result.Outcome, TMergeOutcome::Done);
+  const test::TSyncMeasure m = test::MeasureMerge(result.OutputPath, sources);
+  ASSERT_EQ(m.Edges.size(), 2u);
+  for (const test::TSyncMeasure::TEdges &e : m.Edges) {
+    EXPECT_GT(e.Top, 150) << "top edge";
+    EXPECT_GT(e.Left, 150) << "left edge";
+    EXPECT_LT(e.Bottom, 120) << "bottom edge";
+    EXPECT_LT(e.Right, 120) << "right edge";
+  }
+  EXPECT_NEAR(m.Edges[1].Aspect, c.ShownAspect, 0.06);
+  EXPECT_LE(test::LargestSyncError(m), kSyncBound);
+}
+
+INSTANTIATE_TEST_SUITE_P(Turns, TurnedSourceTest, ::testing::ValuesIn(kTurnCases),
+                         [](const ::testing::TestParamInfo<TTurnCase> &info) {
+                           return std::string(info.param.Name);
+                         });
+
 }  // namespace
 }  // namespace velmora

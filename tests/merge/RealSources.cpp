@@ -152,6 +152,8 @@ TSyncMeasure::TEdges EdgesOf(const AVFrame *f) {
   e.Bottom = AverageLuma(f, left + cw / 4, bottom + 1 - sy, right - cw / 4, bottom + 1);
   e.Left = AverageLuma(f, left, top + ch / 4, left + sx, bottom - ch / 4);
   e.Right = AverageLuma(f, right + 1 - sx, top + ch / 4, right + 1, bottom - ch / 4);
+  const AVRational sar = f->sample_aspect_ratio;
+  e.Aspect = static_cast<double>(cw) / ch * (sar.num > 0 && sar.den > 0 ? av_q2d(sar) : 1.0);
   return e;
 }
 

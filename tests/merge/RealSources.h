@@ -41,6 +41,7 @@ struct TSyncMeasure {
   // right edges inside the source's content, at its middle (outside any flash).
   struct TEdges {
     double Top = 0, Bottom = 0, Left = 0, Right = 0;
+    double Aspect = 0;  // the content's width over its height
   };
   std::vector<TEdges> Edges;
 };
