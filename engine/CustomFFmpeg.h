@@ -398,6 +398,12 @@ class TCustomFFmpeg {
   // Encodes the latest picture `count` more times (a gap in the pictures'
   // times, or the end of an exact duration).
   void RepeatLastPicture(OutputStreamRecord &output, int count);
+  // -fail_undecodable: a decoded stream of which no packet, or fewer than
+  // half, could be decoded ends the run with an error.
+  void CheckDecodedStreams(const RunState &run) const;
+  // -fail_undecodable before a run: a picture or sound stream whose format
+  // the probe could not tell cannot be decoded at all.
+  void CheckDecodableStreams() const;
   // Whether the run decodes a picture stream of input `fileIndex`.
   bool FileHasDecodedPictures(int fileIndex) const;
   void MakeResampler(OutputStreamRecord &output, int inRate, AVSampleFormat inFormat,

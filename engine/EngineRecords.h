@@ -100,6 +100,10 @@ struct InputStreamRecord {
   bool isStart = true;
   bool flushed = false;
   float quality = 0;  // quality of the last decoded picture
+  // Packets handed to the decoder, those it refused, and frames it gave.
+  int packetsFed = 0;
+  int packetsRefused = 0;
+  int framesDecoded = 0;
   // The output streams fed by this stream, in record order.
   std::vector<OutputStreamRecord *> outputs;
 };

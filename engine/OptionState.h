@@ -132,6 +132,9 @@ struct TOptionState {
   // -autorotate 0: pictures stay as stored; otherwise a display matrix's
   // turn (as phones write one) is applied, so they are shown upright.
   bool autorotate = true;
+  // -fail_undecodable: a picture or sound stream that cannot be decoded
+  // (no packet, or fewer than half) fails the run instead of leaving a gap.
+  bool failUndecodable = false;
   bool copyTimestamps = false;  // -copyts
   bool forceFps = false;        // -force_fps
   bool inputSync = false;       // -isync

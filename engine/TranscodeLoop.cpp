@@ -337,11 +337,16 @@ int TCustomFFmpeg::DecodePacket(RunState &run, InputStreamRecord &source, const 
         }
       }
     } else if (type == AVMEDIA_TYPE_AUDIO || type == AVMEDIA_TYPE_VIDEO) {
+      if (packet) ++source.packetsFed;
       int result = ff.avcodec_send_packet(decoder, packet);
-      if (result < 0 && result != AVERROR_EOF) return -1;
+      if (result < 0 && result != AVERROR_EOF) {
+        if (packet) ++source.packetsRefused;
+        return -1;
+      }
       int frames = 0;
       while ((result = ff.avcodec_receive_frame(decoder, frame)) >= 0) {
         const FrameContentsGuard handed(frame);
+        ++source.framesDecoded;
         if (++frames > 1 && packet && options_.verbose > 0)
           Log(0, Format("Multiple frames in a packet from stream %d", packet->stream_index));
         // A frame is where its decoder places it: B-frame delays, edit lists
@@ -569,10 +574,44 @@ void TCustomFFmpeg::RunMainLoop(RunState &run) {
   }
 }
 
+void TCustomFFmpeg::CheckDecodableStreams() const {
+  for (std::size_t f = 0; f < inputs_.size(); ++f) {
+    const InputEntry &input = *inputs_[f];
+    const AVFormatContext *context = input.context.get();
+    for (unsigned s = 0; s < context->nb_streams; ++s) {
+      const AVStream *stream = context->streams[s];
+      const AVMediaType type = stream->codecpar->codec_type;
+      const bool cover = stream->disposition & AV_DISPOSITION_ATTACHED_PIC;
+      if ((type != AVMEDIA_TYPE_VIDEO && type != AVMEDIA_TYPE_AUDIO) || cover) continue;
+      const AVCodec *forced = s < input.streams.size() ? input.streams[s].forcedDecoder : nullptr;
+      if (AutomaticChoiceTakes(stream, forced, false)) continue;
+      throw FFmpegException(Format(
+          "Cannot decode input stream #%d.%d (%s): its format is unknown (the file may be "
+          "damaged or cut short)",
+          static_cast<int>(f), static_cast<int>(s), MediaTypeName(type).c_str()));
+    }
+  }
+}
+
+void TCustomFFmpeg::CheckDecodedStreams(const RunState &run) const {
+  for (const InputStreamRecord &input : run.inputStreams) {
+    const AVMediaType type = input.stream->codecpar->codec_type;
+    if (!input.decodingNeeded || input.packetsFed == 0 ||
+        (type != AVMEDIA_TYPE_VIDEO && type != AVMEDIA_TYPE_AUDIO))
+      continue;
+    if (input.framesDecoded > 0 && input.packetsRefused * 2 <= input.packetsFed) continue;
+    throw FFmpegException(Format(
+        "Cannot decode input stream #%d.%d (%s): %d of %d packets could not be decoded",
+        input.fileIndex, input.streamIndex, MediaTypeName(type).c_str(),
+        input.framesDecoded > 0 ? input.packetsRefused : input.packetsFed, input.packetsFed));
+  }
+}
+
 void TCustomFFmpeg::FinishRun(RunState &run) {
   run.loopEnded = true;
   for (InputStreamRecord &input : run.inputStreams)
     if (input.decodingNeeded && !input.flushed) DecodePacket(run, input, nullptr);
+  if (options_.failUndecodable) CheckDecodedStreams(run);
   const std::size_t trailers = joinMode_ ? 1 : outputList_.size();
   for (std::size_t j = 0; j < trailers; ++j) {
     OutputEntry &entry = *outputList_[j];

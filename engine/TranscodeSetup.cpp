@@ -551,6 +551,7 @@ void TCustomFFmpeg::WriteHeaders(RunState &run) {
 }
 
 void TCustomFFmpeg::SetUp(RunState &run) {
+  if (options_.failUndecodable) CheckDecodableStreams();
   BuildInputTables(run);
 
   int total = 0;

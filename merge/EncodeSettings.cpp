@@ -254,7 +254,7 @@ void MakeJoinableToTheSample(TOutputOptions &record) {
   // Sound that starts late gets silence before it; every stream lasts the
   // source's duration to whole pictures, sound to the sample.
   record.AudioSync = 1;
-  record.ExtraOptions += "\nexact_duration";
+  record.ExtraOptions += "\nexact_duration\nfail_undecodable";
 }
 
 void FitIntermediatePicture(TOutputOptions &record, const TSourceMedia &media, bool keepAspect) {

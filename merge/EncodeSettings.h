@@ -49,8 +49,9 @@ TOutputOptions IntermediateRecord(const TMergePlan &plan, const TMergeSource &so
                                   const TMergeAudioFormat &audio);
 
 // The intermediate's sound and timing made to join to the sample: linear
-// PCM at a rate the program stream carries, silence before late sound, and
-// every stream exactly the record's duration.
+// PCM at a rate the program stream carries, silence before late sound,
+// every stream exactly the record's duration, and a stream that cannot be
+// decoded failing the source rather than leaving a gap.
 void MakeJoinableToTheSample(TOutputOptions &record);
 
 // "320*240" or "320x240"; false for anything else.

@@ -143,7 +143,9 @@ void TMergeJob::JoinAndEncode() {
   std::vector<TChapterSource> chapters;
   for (const TMergeSource &source : plan_.Sources) {
     const std::string &file = source.IntermediatePath;
-    if (file.empty() || !FileExists(file) || IsSource(file)) continue;
+    // A source that failed has no intermediate worth joining, whatever it
+    // left behind.
+    if (!source.Error.empty() || file.empty() || !FileExists(file) || IsSource(file)) continue;
     parts.push_back(file);
     chapters.push_back({source.Input.FileName, source.Media.DurationUs});
   }

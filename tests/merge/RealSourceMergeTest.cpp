@@ -3,6 +3,7 @@
 // must cover the whole output, and pictures must stand upright.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numeric>
 
@@ -198,6 +199,34 @@ INSTANTIATE_TEST_SUITE_P(Turns, TurnedSourceTest, ::testing::ValuesIn(kTurnCases
                          [](const ::testing::TestParamInfo<TTurnCase> &info) {
                            return std::string(info.param.Name);
                          });
+
+// A clip whose pictures cannot be decoded fails its own row with the
+// reason, the others convert, and the merge says which source is missing
+// instead of passing off a frozen picture over silence as that source.
+TEST_F(RealSourceMergeTest, ASourceThatCannotBeDecodedFailsWithItsReason) {
+  TRealSource damaged = Clip("damaged.3gp", "15", 0, 0, Codecs("h263", ""), 3);
+  damaged.Size = "176x144";
+  damaged.Extra = {"-movflags", "+faststart"};
+  damaged.Damaged = true;
+  const std::vector<TRealSource> sources = {Clip("a.mp4", "25", 44100, 2, Codecs("libx264", "aac"), 3),
+                                            damaged,
+                                            Clip("c.mp4", "25", 44100, 2, Codecs("libx264", "aac"), 3)};
+  std::vector<std::string> files;
+  for (const TRealSource &s : sources) files.push_back(CopyToSources(s.Name, test::MakeRealSource(s)));
+  result = Run(Plan(kMp4H264, files));
+  EXPECT_EQ(result.Outcome, TMergeOutcome::Failed);
+  ASSERT_EQ(result.Sources.size(), 3u);
+  EXPECT_EQ(result.Sources[0].Error, "");
+  EXPECT_NE(result.Sources[1].Error.find("Cannot decode input stream #0.0 (Video)"),
+            std::string::npos)
+      << result.Sources[1].Error;
+  EXPECT_EQ(result.Sources[2].Error, "");
+  EXPECT_EQ(OutputFiles(), std::vector<std::string>{});
+  const std::vector<TSourceStatus> statuses = events.Sources();
+  EXPECT_TRUE(std::any_of(statuses.begin(), statuses.end(), [](const TSourceStatus &s) {
+    return s.Index == 1 && s.State == TSourceState::Failed;
+  }));
+}
 
 }  // namespace
 }  // namespace velmora

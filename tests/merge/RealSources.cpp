@@ -230,20 +230,38 @@ class TMeasurer {
   double lastLoud_ = -1e9;
 };
 
+// Overwrites everything after the media data box's header with bytes of a
+// fixed pseudo-random sequence: no packet decodes, the container still opens.
+void ScrambleMediaData(const std::string &path) {
+  std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const auto at = bytes.find("mdat");
+  if (at == std::string::npos) return;
+  std::uint32_t state = 12345;
+  for (std::size_t i = at + 4; i < bytes.size(); ++i) {
+    state = state * 1103515245u + 12345u;
+    bytes[i] = static_cast<char>(state >> 16);
+  }
+  file.seekp(0);
+  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
 }  // namespace
 
 std::string MakeRealSource(const TRealSource &source) {
   const bool turned = source.Rotation != 0 || source.Flip;
   const std::string made = SharedMedia(source.Name, SourceArgs(source));
-  if (!turned) return made;
+  if (!turned && !source.Damaged) return made;
   const fs::path path = fs::path(made).replace_extension(
-      ".turned" + std::to_string(source.Rotation) + (source.Flip ? "f" : "") +
+      (source.Damaged ? ".damaged" : ".turned" + std::to_string(source.Rotation) +
+                                         (source.Flip ? "f" : "")) +
       fs::path(source.Name).extension().string());
   std::error_code error;
   if (fs::exists(path, error)) return path.string();
   const fs::path partial = path.string() + "." + std::to_string(getpid()) + ".part";
   fs::copy_file(made, partial, fs::copy_options::overwrite_existing, error);
-  WriteDisplayMatrix(partial.string(), source.Rotation, source.Flip);
+  if (turned) WriteDisplayMatrix(partial.string(), source.Rotation, source.Flip);
+  if (source.Damaged) ScrambleMediaData(partial.string());
   fs::rename(partial, path, error);
   return path.string();
 }

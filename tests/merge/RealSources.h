@@ -24,7 +24,7 @@ struct TRealSource {
   std::string TimingFilter;          // a filter on the picture's time stamps
   int Rotation = 0;  // degrees the player turns the stored picture clockwise (MP4/MOV)
   bool Flip = false; // the display matrix also mirrors it left to right
-  std::string CreationTime;  // the container's creation_time tag, if any
+  bool Damaged = false;  // every byte of its media data scrambled (MP4/MOV/3GP)
 };
 
 // The source's file (made once per build, shared by test processes).
