@@ -44,6 +44,13 @@ std::string Resolution(const TVideoStreamInfo &video) {
   return std::to_string(video.Width) + "*" + std::to_string(video.Height);
 }
 
+// How a player turns the stored picture: clockwise degrees ("0°" when it
+// shows it as stored), and whether it mirrors it.
+std::string Rotation(const TVideoStreamInfo &video) {
+  if (video.Rotation < 0) return kUnknown;
+  return std::to_string(video.Rotation) + "°" + (video.Mirrored ? "（镜像）" : "");
+}
+
 std::string FrameRate(const TVideoStreamInfo &video) {
   if (video.FrameRateNum <= 0 || video.FrameRateDen <= 0) return kUnknown;
   char text[32];
@@ -97,6 +104,7 @@ const std::vector<TGroupSpec> &Layout() {
        {
            {"视频分辨率：", "lblResolution", S::Video,
             [](const V &v) { return Resolution(v.Video); }},
+           {"旋转：", "lblRotation", S::Video, [](const V &v) { return Rotation(v.Video); }},
            {"视频帧率：", "lblFrameRate", S::Video, [](const V &v) { return FrameRate(v.Video); }},
            {"视频比特率：", "lblVideoBitRate", S::Video,
             [](const V &v) { return Kbps(v.Video.BitRate); }},

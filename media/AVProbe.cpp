@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "libav/DisplayTurn.h"
 #include "libav/FFmpegException.h"
 #include "libav/FFmpegLoader.h"
 #include "libav/LibraryLogLevel.h"
@@ -310,6 +311,9 @@ void TCustomAVProbe::GetVideoStreamInfo(int index, TVideoStreamInfo &info) {
     info.FrameRateNum = stream->r_frame_rate.num;
     info.FrameRateDen = stream->r_frame_rate.den;
   }
+  const TDisplayTurn turn = DisplayTurnOf(stream);
+  info.Rotation = turn.Degrees;
+  info.Mirrored = turn.Mirrored;
 }
 
 std::string TCustomAVProbe::FileName() {

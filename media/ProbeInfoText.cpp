@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "libav/DisplayTurn.h"
 #include "libav/FFmpegLoader.h"
 #include "media/AVProbe.h"
 #include "media/ProbeStreams.h"
@@ -60,6 +61,17 @@ std::string CodecDescription(const AVStream *stream, AVRational *sampleAspect) {
 }
 
 bool IsNonZero(AVRational value) { return value.num != 0 && value.den != 0; }
+
+// How a player turns a video stream's picture, for a line of its own below
+// the stream's line (which keeps its layout); empty when the picture is
+// shown as stored.
+std::string TurnLine(const AVStream *stream) {
+  if (stream->codecpar->codec_type != AVMEDIA_TYPE_VIDEO) return {};
+  const TDisplayTurn turn = DisplayTurnOf(stream);
+  if (!turn.Turns()) return {};
+  return Format("  Rotation: %d degrees clockwise%s", turn.Degrees,
+                turn.Mirrored ? ", mirrored" : "");
+}
 
 }  // namespace
 
@@ -153,6 +165,11 @@ std::string TCustomAVProbe::InfoText() {
   if (!RequireFile()) return std::string();
   std::string text;
   auto addLine = [&text](const std::string &line) { text += line + kLineEnd; };
+  auto addStream = [&](unsigned index) {
+    addLine(StreamLine(static_cast<int>(index)));
+    const std::string turn = TurnLine(context_->streams[index]);
+    if (!turn.empty()) addLine(turn);
+  };
 
   const std::string fileName = FileName();
   addLine("File Name: " + fileName);
@@ -196,10 +213,10 @@ std::string TCustomAVProbe::InfoText() {
       addLine(Format("Program %d %s@%s", program->id, provider.c_str(), name.c_str()));
       for (unsigned s = 0; s < program->nb_stream_indexes; ++s)
         if (program->stream_index[s] < context_->nb_streams)
-          addLine(StreamLine(static_cast<int>(program->stream_index[s])));
+          addStream(program->stream_index[s]);
     }
   } else {
-    for (unsigned s = 0; s < context_->nb_streams; ++s) addLine(StreamLine(static_cast<int>(s)));
+    for (unsigned s = 0; s < context_->nb_streams; ++s) addStream(s);
   }
   return text;
 }

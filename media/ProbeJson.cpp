@@ -13,6 +13,7 @@ class TJsonObject {
  public:
   void Add(const char *name, std::int64_t value) { Member(name, std::to_string(value)); }
   void Add(const char *name, const std::string &value) { Member(name, JsonString(value)); }
+  void AddFlag(const char *name, bool value) { Member(name, value ? "true" : "false"); }
   // A number with the four decimals the records print.
   void AddFixed(const char *name, double value) {
     char text[64];
@@ -91,6 +92,8 @@ std::string VideoRecord(TCustomAVProbe &probe) {
   json.Add("PixelFormat", video.PixelFormat);
   json.Add("FrameRateNum", video.FrameRateNum);
   json.Add("FrameRateDen", video.FrameRateDen);
+  json.Add("Rotation", video.Rotation);
+  json.AddFlag("Mirrored", video.Mirrored);
   return json.Text();
 }
 

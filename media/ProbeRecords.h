@@ -45,10 +45,17 @@ struct TVideoStreamInfo {
   int BitRate = -1;
   int Height = -1;
   int Width = -1;
-  float DisplayAspect = -1.0f;  // width / height of the picture as shown
+  // Width / height of the stored picture with its sample aspect (before any
+  // Rotation).
+  float DisplayAspect = -1.0f;
   int PixelFormat = -1;         // the library's pixel format id
   int FrameRateNum = -1;        // the stream's real base frame rate
   int FrameRateDen = -1;
+  // How a player turns the stored picture (Width x Height) to show it, from
+  // the stream's display matrix: degrees clockwise (0, 90, 180 or 270; 0
+  // without a matrix) and whether it is mirrored left to right first.
+  int Rotation = -1;
+  bool Mirrored = false;
 };
 
 }  // namespace velmora

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Renders the README's pictures into docs/: the main window during a merge
 # (three sources, the second at 40 %) in its built look and in three skins,
-# the media information window for a generated H.264/AAC video, a
+# the media information window for a generated H.264/AAC phone clip, a
 # conversion's preview window, the two windows of the advanced-options
 # wizard (its second window also in three skins) and the open-file dialog in
 # Chinese. Needs no

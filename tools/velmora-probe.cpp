@@ -40,6 +40,7 @@ void Field(const char *name, std::int64_t value) { std::printf("%s=%" PRId64 "\n
 void Field(const char *name, const std::string &value) {
   std::printf("%s=%s\n", name, value.c_str());
 }
+void Flag(const char *name, bool value) { std::printf("%s=%s\n", name, value ? "true" : "false"); }
 
 void PrintRecords(velmora::TAVProbe &probe) {
   TFileStreamInfo file;
@@ -91,6 +92,8 @@ void PrintRecords(velmora::TAVProbe &probe) {
   Field("PixelFormat", video.PixelFormat);
   Field("FrameRateNum", video.FrameRateNum);
   Field("FrameRateDen", video.FrameRateDen);
+  Field("Rotation", video.Rotation);
+  Flag("Mirrored", video.Mirrored);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <map>
+#include <tuple>
 
 #include "FormFixture.h"
 #include "app/MediaInfoForm.h"
@@ -100,6 +101,9 @@ const std::map<std::string, TSourceKind> &Kinds() {
       {"six channels", {"surround.ac3",
                         {"-f", "lavfi", "-i", "sine=d=1", "-ac", "6", "-c:a", "ac3", "-f",
                          "ac3"}}},
+      {"phone", {"phone.mp4",
+                 {"-f", "lavfi", "-i", "testsrc2=s=64x48:r=25:d=1", "-f", "lavfi", "-i",
+                  "sine=d=1", "-c:v", "mpeg4", "-c:a", "aac", "-movflags", "+faststart"}}},
       {"no bit rate", {"raw.h264",
                        {"-f", "lavfi", "-i", "testsrc2=s=64x48:r=25:d=1", "-c:v", "libx264",
                         "-f", "h264"}}},
@@ -153,6 +157,7 @@ TEST_F(MediaInfoTest, AVideoWithSoundShowsItsFileVideoAndAudioValues) {
   EXPECT_EQ(labels["lblFormatLongName"], "MPEG-PS (MPEG-2 Program Stream)");
   EXPECT_EQ(labels["lblSize"].find_first_of(" \r\n"), labels["lblSize"].rfind(' '));  // "N.NN KB"
   EXPECT_EQ(labels["lblResolution"], "64*48");
+  EXPECT_EQ(labels["lblRotation"], "0°");
   EXPECT_EQ(labels["lblFrameRate"], "25.00");
   // What the stream declares (the program stream's MPEG-1 video gives its
   // maximum rate), in kbit/s.
@@ -186,7 +191,7 @@ TEST_F(MediaInfoTest, AMissingStreamShowsNoneAndAMissingBitRateNotAvailable) {
   AddSource("audio only");
   form->suiButton12Click();
   std::map<std::string, std::string> labels = Labels();
-  for (const char *video : {"lblResolution", "lblFrameRate", "lblVideoBitRate",
+  for (const char *video : {"lblResolution", "lblRotation", "lblFrameRate", "lblVideoBitRate",
                             "lblVideoDescription"})
     EXPECT_EQ(labels[video], "无") << video;
   EXPECT_EQ(labels["lblChannels"], "立体声");
@@ -203,6 +208,28 @@ TEST_F(MediaInfoTest, AMissingStreamShowsNoneAndAMissingBitRateNotAvailable) {
   for (const char *audio : {"lblSampleRate", "lblChannels", "lblAudioBitRate",
                             "lblAudioDescription"})
     EXPECT_EQ(labels[audio], "无") << audio;
+}
+
+// A phone's clip keeps its stored size and says how a player turns it; the
+// turn's line in the information text leaves the streams' descriptions whole.
+TEST_F(MediaInfoTest, ATurnedPictureShowsItsRotation) {
+  const std::string path = AddSource("phone");
+  const std::tuple<int, bool, const char *> cases[] = {
+      {90, false, "90°"}, {270, false, "270°"}, {180, true, "180°（镜像）"}, {0, true, "0°（镜像）"}};
+  for (const auto &[degrees, mirrored, shownAs] : cases) {
+    SCOPED_TRACE(shownAs);
+    test::WriteDisplayMatrix(path, degrees, mirrored);
+    form->suiButton12Click();
+    std::map<std::string, std::string> labels = Labels();
+    EXPECT_EQ(labels["lblRotation"], shownAs);
+    EXPECT_EQ(labels["lblResolution"], "64*48");
+    EXPECT_EQ(labels["lblVideoDescription"].rfind("Video: mpeg4 ", 0), 0u)
+        << labels["lblVideoDescription"];
+    EXPECT_EQ(labels["lblVideoDescription"].find("Rotation"), std::string::npos);
+    EXPECT_EQ(labels["lblAudioDescription"].rfind("Audio: aac ", 0), 0u)
+        << labels["lblAudioDescription"];
+    EXPECT_EQ(labels["lblDuration"], "00:00:01");
+  }
 }
 
 TEST_F(MediaInfoTest, OtherChannelCountsShowTheCount) {

@@ -456,6 +456,58 @@ TEST_F(Probe, RewritesTheLineWhenTheContainerChangesTheAspect) {
   EXPECT_FLOAT_EQ(video.DisplayAspect, 16.0f / 9.0f);
 }
 
+// A phone's clip: the picture is stored as coded and the track header's
+// display matrix says how a player turns it. The records keep the stored
+// size and tell the turn; the text tells it on a line below the stream's.
+TEST_F(Probe, TellsHowAPlayerTurnsThePicture) {
+  const std::string plain = Make(
+      "plain.mp4", Join({kVideoInput, SineInput(8000),
+                         {"-c:v", "mpeg4", "-c:a", "aac", "-movflags", "+faststart"}}));
+  struct Case {
+    int degrees;
+    bool mirrored;
+    const char *line;  // below the video stream's line; null: none
+  };
+  const Case cases[] = {
+      {0, false, nullptr},
+      {90, false, "  Rotation: 90 degrees clockwise"},
+      {180, false, "  Rotation: 180 degrees clockwise"},
+      {270, true, "  Rotation: 270 degrees clockwise, mirrored"},
+      {0, true, "  Rotation: 0 degrees clockwise, mirrored"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::to_string(c.degrees) + (c.mirrored ? " mirrored" : ""));
+    const std::string path = dir_.file("turned-" + std::to_string(c.degrees) +
+                                       (c.mirrored ? "m" : "") + ".mp4");
+    fs::copy_file(plain, path, fs::copy_options::overwrite_existing);
+    test::WriteDisplayMatrix(path, c.degrees, c.mirrored);
+    const std::vector<std::string> lines = Lines(Load(path));
+    ASSERT_EQ(lines.size(), c.line ? 10u : 9u);
+    EXPECT_EQ(lines[7].rfind("Stream #0[0x1](und), 1/10240: Video: mpeg4", 0), 0u) << lines[7];
+    if (c.line) {
+      EXPECT_EQ(lines[8], c.line);
+    }
+    EXPECT_EQ(lines.back().rfind("Stream #1[0x2](und), 1/8000: Audio: aac", 0), 0u);
+
+    TVideoStreamInfo video;
+    probe_.GetVideoStreamInfo(-1, video);
+    EXPECT_EQ(video.Rotation, c.degrees);
+    EXPECT_EQ(video.Mirrored, c.mirrored);
+    EXPECT_EQ(video.Width, 64);  // as stored
+    EXPECT_EQ(video.Height, 48);
+    EXPECT_FLOAT_EQ(video.DisplayAspect, 4.0f / 3.0f);
+  }
+  // The library reads the matrix the same way: counterclockwise degrees.
+  EXPECT_EQ(FfprobeValue(dir_.file("turned-90.mp4"), "stream_side_data=rotation", 0), "-90");
+
+  // No video stream: unknown.
+  TVideoStreamInfo none;
+  ASSERT_TRUE(probe_.LoadFile(Make("tone.mp4", Join({SineInput(8000), {"-c:a", "aac"}}))));
+  probe_.GetVideoStreamInfo(-1, none);
+  EXPECT_EQ(none.Rotation, -1);
+  EXPECT_FALSE(none.Mirrored);
+}
+
 // Raw MJPEG carries no times and no container bit rate.
 TEST_F(Probe, PrintsUnknownTimesAndBitRate) {
   const std::string path =

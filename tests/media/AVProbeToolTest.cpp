@@ -29,6 +29,8 @@ for kind in ('File', 'Audio', 'Video'):
     for name, value in record.items():
         if name == 'DisplayAspect':
             value = '%.4f' % value
+        elif isinstance(value, bool):
+            value = 'true' if value else 'false'
         lines.append('%s=%s' % (name, value))
 sys.stdout.buffer.write(('\n'.join(lines) + '\n').encode('utf-8'))
 )";

@@ -6,12 +6,14 @@
 #include <unistd.h>
 
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 
 #include "libav/FFmpegLoader.h"
@@ -169,6 +171,52 @@ std::string ProbeStreamEntry(const std::string &path, const std::string &type,
               "-show_entries", "stream=" + entry, "-of", "default=nw=1:nk=1", path},
              &value);
   return WithoutLineEnd(value);
+}
+
+std::string ProbeFormatTag(const std::string &path, const std::string &tag) {
+  std::string value;
+  RunProgram({"ffprobe", "-v", "error", "-show_entries", "format_tags=" + tag, "-of",
+              "default=nw=1:nk=1", path},
+             &value);
+  return WithoutLineEnd(value);
+}
+
+void WriteDisplayMatrix(const std::filesystem::path &path, int degreesClockwise, bool mirrored) {
+  // The matrix's first two columns are 16.16 fixed point, the last 2.30;
+  // the turn is clockwise on screen, whose y axis points down.
+  const std::int32_t one = 0x10000;
+  std::int32_t a = one, b = 0, c = 0, d = one;
+  if (degreesClockwise == 90) a = 0, b = one, c = -one, d = 0;
+  if (degreesClockwise == 180) a = -one, d = -one;
+  if (degreesClockwise == 270) a = 0, b = -one, c = one, d = 0;
+  if (mirrored) a = -a, c = -c;
+  const std::int32_t matrix[9] = {a, b, 0, c, d, 0, 0, 0, 0x40000000};
+
+  std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(file)),
+                          std::istreambuf_iterator<char>());
+  // Looked for inside the movie box, so that coded data never matches.
+  const std::size_t movie = bytes.find("moov");
+  const std::size_t header = movie == std::string::npos ? movie : bytes.find("tkhd", movie);
+  if (header == std::string::npos || header + 5 > bytes.size()) {
+    ADD_FAILURE() << path << " has no track header";
+    return;
+  }
+  // Version 1 headers have 64-bit times and duration: 12 bytes more.
+  const std::size_t at = header + 4 + (bytes[header + 4] == 1 ? 52 : 40);
+  if (at + sizeof matrix > bytes.size()) {
+    ADD_FAILURE() << path << ": the track header is cut short";
+    return;
+  }
+  file.clear();
+  file.seekp(static_cast<std::streamoff>(at));
+  for (const std::int32_t value : matrix) {
+    const auto u = static_cast<std::uint32_t>(value);
+    const char bigEndian[4] = {static_cast<char>(u >> 24), static_cast<char>(u >> 16),
+                               static_cast<char>(u >> 8), static_cast<char>(u)};
+    file.write(bigEndian, 4);
+  }
+  if (!file) ADD_FAILURE() << "cannot write the display matrix of " << path;
 }
 
 }  // namespace velmora::test

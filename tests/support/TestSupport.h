@@ -56,6 +56,17 @@ std::string ProbeFormatName(const std::string &path);
 std::string ProbeStreamEntry(const std::string &path, const std::string &type,
                              const std::string &entry);
 
+// The value of one of the container's tags as ffprobe gives it
+// ("creation_time"); empty when the file has no such tag.
+std::string ProbeFormatTag(const std::string &path, const std::string &tag);
+
+// Writes the display matrix of the first track header of an MP4/MOV file
+// (the video's when it was mapped first) so that a player turns the stored
+// picture `degreesClockwise` (0, 90, 180 or 270), mirroring it left to right
+// first when `mirrored`. Fails the current test when the file has no track
+// header.
+void WriteDisplayMatrix(const std::filesystem::path &path, int degreesClockwise, bool mirrored);
+
 // Sets the time zone (TZ) for the lifetime of the object.
 class ScopedTimeZone {
  public:

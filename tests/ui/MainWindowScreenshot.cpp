@@ -4,7 +4,9 @@
 //   velmora-screenshot main OUTPUT.png [SKIN]   the main window during a merge:
 //                                               three sources, the second at 40 %
 //   velmora-screenshot info OUTPUT.png [SKIN]   the media information window for
-//                                               a 10-second H.264/AAC MP4 file
+//                                               a 10-second H.264/AAC MP4 file as
+//                                               phones write them: a landscape
+//                                               picture shown turned 90°
 //   velmora-screenshot about OUTPUT.png [SKIN]  the About window
 // SKIN is a stored skin value ("skin1" … "skin18"); without it the window
 // keeps the look it was built with.
@@ -131,6 +133,7 @@ bool MediaInfoPicture(QApplication &application, velmora::TProgramWindows &windo
                         "libx264", "-preset", "veryfast", "-b:v", "2500k", "-pix_fmt", "yuv420p",
                         "-c:a", "aac", "-b:a", "160k", "-movflags", "+faststart"}))
     return false;
+  velmora::test::WriteDisplayMatrix(video, 90, false);
   velmora::TForm1 &form = windows.Form1();
   form.AddDroppedFiles({video.string()});
   return ModalPicture(application, windows.MediaInfoWindow(), path,
