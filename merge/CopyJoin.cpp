@@ -8,6 +8,7 @@
 #include "libav/FFmpegLoader.h"
 #include "libav/ProgramFolder.h"
 #include "media/UnicodeProtocol.h"
+#include "merge/SourceMedia.h"
 
 namespace velmora {
 
@@ -92,6 +93,15 @@ InputContextPtr Open(const std::string &path, std::string &error) {
   return context;
 }
 
+// The creation_time tag of the first file, which the output takes over
+// (empty when it has none).
+std::string FirstRecordingTime(const std::vector<std::string> &files) {
+  if (files.empty()) return {};
+  std::string error;
+  const InputContextPtr first = Open(files.front(), error);
+  return first ? DescribeSource(first.get()).CreationTime : std::string();
+}
+
 }  // namespace
 
 bool LoadCopyJoinLibraries(std::string &error) {
@@ -138,6 +148,9 @@ TCopyJoinResult CopyJoin(const std::vector<std::string> &files, const std::strin
   for (const std::string &file : files) line.steps.push_back({CommandStep::Input, "", file});
   for (const char *option : {"vcodec", "acodec"})
     line.steps.push_back({CommandStep::Option, option, "copy"});
+  // The output is recorded when its first file was.
+  if (const std::string recorded = FirstRecordingTime(files); !recorded.empty())
+    line.steps.push_back({CommandStep::Option, "metadata", "creation_time=" + recorded});
   line.steps.push_back({CommandStep::Output, "", output});
   TCustomFFmpeg engine;
   const CommandTaskResult run = RunCommandTask(engine, line, true);

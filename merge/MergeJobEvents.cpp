@@ -202,6 +202,8 @@ void TMergeJob::JoinAndEncode() {
   TOutputOptions record = FinalRecord(plan_);
   if (plan_.Chapters && HoldsChapters(extension))
     record.ExtraOptions += "\n" + ChapterOptionLines(chapters);
+  if (const std::string recorded = RecordingTimeOptionLine(plan_); !recorded.empty())
+    record.ExtraOptions += "\n" + recorded;
   {
     std::lock_guard<std::mutex> guard(lock_);
     finalRecord_ = record;

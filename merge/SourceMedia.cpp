@@ -2,8 +2,29 @@
 
 #include "libav/FFmpegHeaders.h"
 #include "libav/FFmpegLoader.h"
+#include "merge/MergePlan.h"
 
 namespace velmora {
+
+namespace {
+
+// The container's recording time as its tag says it, when that is a date:
+// the text goes into an option line, so a line break or another control
+// character, or a word the library would read as a time ("now"), never
+// passes.
+std::string CreationTimeOf(const AVFormatContext *context) {
+  const AVDictionaryEntry *tag = ff.av_dict_get(context->metadata, "creation_time", nullptr, 0);
+  if (!tag || !tag->value) return {};
+  const std::string text = tag->value;
+  if (text.empty() || text[0] < '0' || text[0] > '9') return {};
+  for (const char c : text)
+    if (static_cast<unsigned char>(c) < ' ' || c == 0x7F) return {};
+  std::int64_t microseconds = 0;
+  if (ff.av_parse_time(&microseconds, text.c_str(), 0) < 0) return {};
+  return text;
+}
+
+}  // namespace
 
 std::int64_t KnownDuration(const AVFormatContext *context) {
   if (!context || context->duration == AV_NOPTS_VALUE || context->duration <= 0) return 0;
@@ -14,6 +35,7 @@ TSourceMedia DescribeSource(const AVFormatContext *context) {
   TSourceMedia media;
   if (!context) return media;
   media.DurationUs = KnownDuration(context);
+  media.CreationTime = CreationTimeOf(context);
   for (unsigned i = 0; i < context->nb_streams; ++i) {
     const AVCodecParameters *codec = context->streams[i]->codecpar;
     if (codec->codec_type == AVMEDIA_TYPE_VIDEO && codec->width > 0 && !media.HasVideo) {
@@ -33,6 +55,11 @@ TSourceMedia DescribeSource(const AVFormatContext *context) {
     }
   }
   return media;
+}
+
+std::string RecordingTimeOptionLine(const TMergePlan &plan) {
+  if (plan.Sources.empty() || plan.Sources.front().Media.CreationTime.empty()) return {};
+  return "metadata=creation_time=" + plan.Sources.front().Media.CreationTime;
 }
 
 }  // namespace velmora

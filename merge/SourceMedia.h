@@ -1,7 +1,8 @@
 #pragma once
-// What the merge needs to know of an opened source: its duration and the
-// formats of its first video and audio streams.
+// What the merge needs to know of an opened source: its duration, the
+// formats of its first video and audio streams and when it was recorded.
 #include <cstdint>
+#include <string>
 
 struct AVFormatContext;
 
@@ -17,12 +18,22 @@ struct TSourceMedia {
   int Height = 0;
   int SampleAspectNum = 0;
   int SampleAspectDen = 0;
+  // The container's creation_time tag as the source has it
+  // ("2024-05-01T10:00:00.000000Z"); empty without one, or when it is no date.
+  std::string CreationTime;
 };
+
+struct TMergePlan;
 
 // The input's duration in microseconds; 0 when the container does not tell it.
 std::int64_t KnownDuration(const AVFormatContext *context);
 
 // The codec libraries must be loaded; a null context describes nothing.
 TSourceMedia DescribeSource(const AVFormatContext *context);
+
+// The final encode's option line that gives the output the recording time
+// of the plan's first source ("metadata=creation_time=..."; whether the
+// output keeps it is up to its container); empty when that source has none.
+std::string RecordingTimeOptionLine(const TMergePlan &plan);
 
 }  // namespace velmora

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <tuple>
 
 #include "support/TestSupport.h"
 
@@ -520,13 +521,15 @@ TEST_F(JoinTool, SortsTheFilesByNameOrByRecordingTime) {
     test::Ffmpeg({"-i", plain, "-c", "copy", "-metadata", std::string("creation_time=") + recorded[i],
                   files.back()});
   }
-  const std::pair<const char *, std::vector<std::string>> cases[] = {
-      {"name", {"clip1.mp4", "clip2.mp4", "clip10.mp4"}},
-      {"time", {"clip2.mp4", "clip1.mp4", "clip10.mp4"}},
+  // The output is recorded when the first file of the order was.
+  const std::tuple<const char *, std::vector<std::string>, const char *> cases[] = {
+      {"name", {"clip1.mp4", "clip2.mp4", "clip10.mp4"}, "2021-02-01T10:00:00.000000Z"},
+      {"time", {"clip2.mp4", "clip1.mp4", "clip10.mp4"}, "2021-01-01T10:00:00.000000Z"},
   };
-  for (const auto &[sort, order] : cases) {
+  for (const auto &[sort, order, outputRecorded] : cases) {
     SCOPED_TRACE(sort);
-    std::vector<std::string> args = {"--sort", sort, "-p", "4", "-o", dir.file(std::string("out-") + sort)};
+    const std::string folder = dir.file(std::string("out-") + sort);
+    std::vector<std::string> args = {"--sort", sort, "-p", "4", "-o", folder};
     args.insert(args.end(), files.begin(), files.end());
     const ToolRun run = RunJoin(args);
     ASSERT_EQ(run.status, 0) << run.output;
@@ -534,6 +537,7 @@ TEST_F(JoinTool, SortsTheFilesByNameOrByRecordingTime) {
       EXPECT_NE(run.output.find("[" + std::to_string(k + 1) + "/3] " + order[k] + ": done"),
                 std::string::npos)
           << run.output;
+    EXPECT_EQ(test::ProbeFormatTag(folder + "/ALL_" + order[0], "creation_time"), outputRecorded);
   }
   EXPECT_EQ(RunJoin({"--sort", "size", files[0]}).status, 2);
 }
