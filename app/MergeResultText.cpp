@@ -44,6 +44,8 @@ constexpr TFailureText kFailureTexts[] = {
     {F::NoSoundAtEnd, "输出文件结尾的音频无法解码"},
     {F::TooShort, "输出文件比源文件的总时长短"},
     {F::TooLong, "输出文件比源文件的总时长长"},
+    {F::TracksDiffer, "输出文件的画面与声音长度不一致"},
+    {F::SourceOutOfSync, "声音与画面不同步"},
 };
 
 }  // namespace
@@ -61,6 +63,12 @@ std::string CheckFailureText(const TMergeCheckReport &report) {
     case F::TooLong:
       return text + "（" + Seconds(report.durationUs) + " 秒，应为 " + Seconds(report.expectedUs) +
              " 秒）";
+    case F::TracksDiffer:
+      return text + "（画面 " + Seconds(report.videoDurationUs) + " 秒，声音 " +
+             Seconds(report.audioDurationUs) + " 秒，应为 " + Seconds(report.expectedUs) + " 秒）";
+    case F::SourceOutOfSync:
+      return "第" + std::to_string(report.outOfSyncSource + 1) + "个文件的" + text + "（相差 " +
+             std::to_string(report.syncOffsetUs / 1000) + " 毫秒）";
     default:
       return text;
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <filesystem>
 #include <mutex>
 #include <numeric>
@@ -229,6 +230,27 @@ TMergeCheckReport CheckMergedFile(const std::string &path, const TMergeExpectati
       frameUs * (static_cast<std::int64_t>(expected.sourceDurationsUs.size()) + 1);
   if (report.durationUs < report.expectedUs - report.toleranceUs) return fail(F::TooShort);
   if (report.durationUs > report.expectedUs + report.toleranceUs) return fail(F::TooLong);
+  if (expected.video && expected.audio) {
+    report.videoDurationUs = video.lastEndUs - video.firstUs;
+    report.audioDurationUs = audio.lastEndUs - audio.firstUs;
+    const auto within = [&](std::int64_t a, std::int64_t b) {
+      return std::llabs(a - b) <= report.toleranceUs;
+    };
+    if (!within(report.videoDurationUs, report.expectedUs) ||
+        !within(report.audioDurationUs, report.expectedUs) ||
+        !within(report.videoDurationUs, report.audioDurationUs))
+      return fail(F::TracksDiffer);
+  }
+  const std::size_t sources = std::min(expected.videoStartsUs.size(), expected.audioStartsUs.size());
+  for (std::size_t k = 0; k < sources; ++k) {
+    const std::int64_t offset = expected.audioStartsUs[k] - expected.videoStartsUs[k];
+    if (expected.videoStartsUs[k] < 0 || expected.audioStartsUs[k] < 0 ||
+        std::llabs(offset) <= kSourceSyncBoundUs)
+      continue;
+    report.outOfSyncSource = static_cast<int>(k);
+    report.syncOffsetUs = offset;
+    return fail(F::SourceOutOfSync);
+  }
   return fail(F::None);
 }
 

@@ -7,7 +7,10 @@
 // priming, and may fall short by a frame per joint; the bound is therefore
 // one frame per source, plus one, of the longer of the output's video frame
 // and audio frame (at least 50 ms). Whole-second cuts of the sources never
-// pass it.
+// pass it. Where the file has pictures and sound, each track on its own must
+// last that long too, and, from the merge's own records of where each
+// source's pictures and sound begin, no source's sound may begin more than
+// 45 ms away from its pictures.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -20,7 +23,15 @@ struct TMergeExpectation {
   std::string videoCodec;  // the library's codec name the video must have; empty: any
   std::string audioCodec;  // likewise for the audio
   std::vector<std::int64_t> sourceDurationsUs;  // each source, in microseconds
+  // Where each source's pictures and sound begin in the output, as the merge
+  // made them (microseconds; empty when it keeps no such record).
+  std::vector<std::int64_t> videoStartsUs;
+  std::vector<std::int64_t> audioStartsUs;
 };
+
+// How far a source's sound may begin from its pictures (the detectability
+// bound of sound ahead of picture).
+constexpr std::int64_t kSourceSyncBoundUs = 45000;
 
 enum class TMergeCheckFailure {
   None,
@@ -36,6 +47,8 @@ enum class TMergeCheckFailure {
   NoSoundAtEnd,
   TooShort,
   TooLong,
+  TracksDiffer,     // the picture and the sound tracks do not both last the sum
+  SourceOutOfSync,  // a source's sound begins away from its pictures
 };
 
 struct TMergeCheckReport {
@@ -47,6 +60,11 @@ struct TMergeCheckReport {
   std::int64_t expectedUs = 0;   // the sum of the sources
   std::int64_t toleranceUs = 0;
   std::int64_t sizeBytes = -1;
+  // Each track's own length (-1: none or not measured).
+  std::int64_t videoDurationUs = -1;
+  std::int64_t audioDurationUs = -1;
+  int outOfSyncSource = -1;      // the first such source (from 0)
+  std::int64_t syncOffsetUs = 0;  // its sound's start minus its pictures' start
 };
 
 // The codec libraries must be loaded.

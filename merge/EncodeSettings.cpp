@@ -242,15 +242,14 @@ TOutputOptions IntermediateRecord(const TMergePlan &plan, const TMergeSource &so
 void MakeJoinableToTheSample(TOutputOptions &record) {
   // Uncompressed sound has no frames to fill and no encoder delay: each
   // intermediate holds exactly its own samples, so the joined sound stays
-  // with the joined pictures at every joint. A disc target's stream keeps
-  // the sound its target prescribes.
-  if (!IsDiscTarget(record.Target)) {
-    record.AudioCodec = kIntermediateAudioCodec;
-    record.AudioBitrate = -1;
-    if (std::find(std::begin(kLinearPcmRates), std::end(kLinearPcmRates),
-                  record.AudioSampleRate) == std::end(kLinearPcmRates))
-      record.AudioSampleRate = kLinearPcmDefaultRate;
-  }
+  // with the joined pictures at every joint. A disc target's own rate
+  // (44100 or 48000) is one such a stream carries.
+  record.AudioCodec = kIntermediateAudioCodec;
+  record.AudioBitrate = -1;
+  const bool targetRate = IsDiscTarget(record.Target) && record.AudioSampleRate <= 0;
+  if (!targetRate && std::find(std::begin(kLinearPcmRates), std::end(kLinearPcmRates),
+                               record.AudioSampleRate) == std::end(kLinearPcmRates))
+    record.AudioSampleRate = kLinearPcmDefaultRate;
   // Sound that starts late gets silence before it; every stream lasts the
   // source's duration to whole pictures, sound to the sample.
   record.AudioSync = 1;

@@ -131,6 +131,8 @@ class TMergeJob {
   void SourceTerminated(int index, bool finished, bool exception, const std::string &message);
   void SourcesEnded();
   void JoinAndEncode();
+  // Notes where each part's pictures and sound begin once they are joined.
+  void RecordPartStarts(const std::vector<std::string> &parts);
   void EncodeProgress(int currentMs);
   void EncodeTerminated(int index, bool finished, bool exception, const std::string &message);
   void EncodeEnded();
@@ -160,6 +162,9 @@ class TMergeJob {
   std::int64_t totalMs_ = 0;
   TMergeResultRecord result_;  // of the merge under way, then of the last one
   TOutputOptions finalRecord_;
+  // Where each joined source's pictures and sound begin in the output, from
+  // the lengths of its intermediate's tracks (-1: it has no such track).
+  std::vector<std::int64_t> videoStarts_, audioStarts_;
   std::string wantedOutput_;     // the output's name as asked for
   std::string temporaryOutput_;  // where it is written until it is finished
   std::vector<std::string> createLog_;  // lines logged while a source is opened

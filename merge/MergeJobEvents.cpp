@@ -6,6 +6,7 @@
 
 #include "libav/MainThread.h"
 #include "media/MergedFileCheck.h"
+#include "media/TrackLengths.h"
 #include "merge/EncodeSettings.h"
 #include "merge/FileNames.h"
 #include "merge/MergeJob.h"
@@ -149,6 +150,7 @@ void TMergeJob::JoinAndEncode() {
     parts.push_back(file);
     chapters.push_back({source.Input.FileName, source.Media.DurationUs});
   }
+  RecordPartStarts(parts);
   for (std::size_t k = 1; k < parts.size(); ++k) {
     std::string error;
     const TAppendResult appended = AppendFile(parts.front(), parts[k], &appendControl_, &error);
@@ -235,6 +237,21 @@ void TMergeJob::EncodeProgress(int currentMs) {
   Tell([&](TMergeListener &l) { l.JoinProgress(percent); });
 }
 
+void TMergeJob::RecordPartStarts(const std::vector<std::string> &parts) {
+  std::vector<std::int64_t> video, audio;
+  std::int64_t videoAt = 0, audioAt = 0;
+  for (const std::string &part : parts) {
+    const TTrackLengths made = ReadTrackLengths(part);
+    video.push_back(made.VideoUs >= 0 ? videoAt : -1);
+    audio.push_back(made.AudioUs >= 0 ? audioAt : -1);
+    videoAt += std::max<std::int64_t>(made.VideoUs, 0);
+    audioAt += std::max<std::int64_t>(made.AudioUs, 0);
+  }
+  std::lock_guard<std::mutex> guard(lock_);
+  videoStarts_ = std::move(video);
+  audioStarts_ = std::move(audio);
+}
+
 void TMergeJob::EncodeTerminated(int index, bool finished, bool exception,
                                  const std::string &message) {
   if (!encodeRunActive_ || closing_) return;
@@ -275,7 +292,13 @@ void TMergeJob::EncodeEnded() {
       // The check reads the whole tail of the file.
       std::vector<TSourceMedia> media;
       for (const TMergeSource &source : result.Sources) media.push_back(source.Media);
-      result.Check = CheckMergedFile(written, ExpectedOutput(record, written, media));
+      TMergeExpectation expected = ExpectedOutput(record, written, media);
+      {
+        std::lock_guard<std::mutex> guard(lock_);
+        expected.videoStartsUs = videoStarts_;
+        expected.audioStartsUs = audioStarts_;
+      }
+      result.Check = CheckMergedFile(written, expected);
       result.Checked = true;
       result.Outcome = result.Check.Passed() ? TMergeOutcome::Done : TMergeOutcome::Failed;
       if (!result.Check.Passed()) result.Failure = TMergeFailure::Check;

@@ -1,5 +1,6 @@
 #include "merge/SourceMedia.h"
 
+#include "libav/DisplayTurn.h"
 #include "libav/FFmpegHeaders.h"
 #include "libav/FFmpegLoader.h"
 #include "merge/MergePlan.h"
@@ -35,17 +36,26 @@ TSourceMedia DescribeSource(const AVFormatContext *context) {
   TSourceMedia media;
   if (!context) return media;
   media.DurationUs = KnownDuration(context);
+  media.BitRate = context->bit_rate > 0 ? context->bit_rate : 0;
   media.CreationTime = CreationTimeOf(context);
   for (unsigned i = 0; i < context->nb_streams; ++i) {
-    const AVCodecParameters *codec = context->streams[i]->codecpar;
-    if (codec->codec_type == AVMEDIA_TYPE_VIDEO && codec->width > 0 && !media.HasVideo) {
+    const AVStream *stream = context->streams[i];
+    const AVCodecParameters *codec = stream->codecpar;
+    // A cover picture of a sound file is no video.
+    const bool cover = stream->disposition & AV_DISPOSITION_ATTACHED_PIC;
+    if (codec->codec_type == AVMEDIA_TYPE_VIDEO && codec->width > 0 && !cover &&
+        !media.HasVideo) {
       media.HasVideo = true;
-      media.Width = codec->width;
-      media.Height = codec->height;
+      media.Turn = DisplayTurnOf(stream);
+      media.FrameRateNum = stream->avg_frame_rate.num;
+      media.FrameRateDen = stream->avg_frame_rate.den;
       const AVRational aspect = ff.av_guess_sample_aspect_ratio(
           const_cast<AVFormatContext *>(context), context->streams[i], nullptr);
-      media.SampleAspectNum = aspect.num;
-      media.SampleAspectDen = aspect.den;
+      const bool swap = media.Turn.SwapsSides();
+      media.Width = swap ? codec->height : codec->width;
+      media.Height = swap ? codec->width : codec->height;
+      media.SampleAspectNum = swap ? aspect.den : aspect.num;
+      media.SampleAspectDen = swap ? aspect.num : aspect.den;
     }
     if (codec->codec_type == AVMEDIA_TYPE_AUDIO && codec->ch_layout.nb_channels > 0 &&
         !media.HasAudio) {

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "libav/DisplayTurn.h"
+
 struct AVFormatContext;
 
 namespace velmora {
@@ -14,10 +16,16 @@ struct TSourceMedia {
   bool HasAudio = false;
   int SampleRate = 0;
   int Channels = 0;
-  int Width = 0;  // the first video stream's picture and its sample aspect (0: unknown)
+  // The first video stream's picture and its sample aspect as shown, that
+  // is after its display turn (0: unknown).
+  int Width = 0;
   int Height = 0;
   int SampleAspectNum = 0;
   int SampleAspectDen = 0;
+  TDisplayTurn Turn;  // how a player turns the stored picture
+  int FrameRateNum = 0;  // the first video stream's average frame rate (0: unknown)
+  int FrameRateDen = 0;
+  std::int64_t BitRate = 0;  // the whole file's, bits per second (0: unknown)
   // The container's creation_time tag as the source has it
   // ("2024-05-01T10:00:00.000000Z"); empty without one, or when it is no date.
   std::string CreationTime;

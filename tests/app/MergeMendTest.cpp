@@ -71,15 +71,13 @@ TEST_F(MergeMendTest, AStoredContainerNeverReachesTheIntermediates) {
 TEST_F(MergeMendTest, IntermediatesKeepOnlyCodecsAProgramStreamCarries) {
   struct Case {
     int preset;
-    const char *video, *audio;  // what the intermediate keeps
+    const char *video;  // what the intermediate keeps
   };
   const Case cases[] = {
-      {3, "", ""},             // wmv2, wmav2
-      {5, "libx264", ""},      // H.264 stays
-      {34, "", "libmp3lame"},  // mjpeg goes, MP3 stays
-      {39, "", "ac3"},
-      {40, "", ""},  // libvorbis
-      {14, "mpeg4", ""},
+      {3, ""},         // wmv2
+      {5, "libx264"},  // H.264 stays
+      {34, ""},        // mjpeg goes
+      {14, "mpeg4"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.preset);
@@ -88,9 +86,11 @@ TEST_F(MergeMendTest, IntermediatesKeepOnlyCodecsAProgramStreamCarries) {
     Add(Source("a.avi"));
     ASSERT_TRUE(form->Button14Click());
     EXPECT_EQ(form->JobSlot[0].Intermediate.VideoCodec, c.video);
-    EXPECT_EQ(form->JobSlot[0].Intermediate.AudioCodec, c.audio);
-    EXPECT_EQ(form->JobSlot[0].Intermediate.ExtraOptions, "bf=0");  // pictures in display order
-    form->Button29Click();                                          // the window's values come back
+    // Sound is joined uncompressed, to the sample, whatever the output's codec.
+    EXPECT_EQ(form->JobSlot[0].Intermediate.AudioCodec, "pcm_s16be");
+    // Pictures in display order, each stream exactly the source's length.
+    EXPECT_EQ(form->JobSlot[0].Intermediate.ExtraOptions, "bf=0\nexact_duration\nfail_undecodable");
+    form->Button29Click();  // the window's values come back
   }
 }
 

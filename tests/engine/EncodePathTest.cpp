@@ -369,11 +369,13 @@ TEST_F(EncodePathTest, ConstantRateDuplicatesIntoGapsAndDropsPicturesAhead) {
     int frames;
   };
   const Case cases[] = {
-      // Frames 10, 11 and 12 are missing: frame 13 is written 3 times.
-      {"gap", "(N+3*gte(N\\,10))/(25*TB)", "dup=2 drop=0", "*** 2 dup!", 22},
-      // Frames 10 to 13 come 4 in one frame duration: two are dropped.
-      {"ahead", "(N-0.75*(N-10)*between(N\\,10\\,13)-3*gte(N\\,14))/(25*TB)", "dup=0 drop=2",
-       "*** drop!", 18},
+      // Frames 10, 11 and 12 are missing: frame 9 fills the gap, frame 13 is
+      // at its own place and the file keeps its length.
+      {"gap", "(N+3*gte(N\\,10))/(25*TB)", "dup=3 drop=0", "*** 3 dup!", 23},
+      // Frames 10 to 13 come 4 in one frame duration: each goes to the output
+      // picture nearest its time, and those whose picture is taken are dropped.
+      {"ahead", "(N-0.75*(N-10)*between(N\\,10\\,13)-3*gte(N\\,14))/(25*TB)", "dup=0 drop=3",
+       "*** drop!", 17},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,5 +1,6 @@
 // The check of a merged output against its sources: streams, codecs,
-// decoding at both ends, and the duration bound.
+// decoding at both ends, the duration bound for the file and for each
+// track, and each source's sound against its pictures.
 #include "media/MergedFileCheck.h"
 
 #include <gtest/gtest.h>
@@ -91,6 +92,39 @@ TEST_F(MergedFileCheck, AContainerThatCannotSeekIsReadFromItsStart) {
   const TMergeCheckReport report = CheckMergedFile(swf, Expect({1, 2}));
   EXPECT_EQ(report.failure, F::None) << static_cast<int>(report.failure);
   EXPECT_NEAR(report.durationUs, 3 * kSecond, 100000);
+}
+
+// Each track must last the sum on its own: sound that stops a second early
+// is caught even though the pictures make up the whole length; and no
+// source's sound may begin more than 45 ms from its pictures.
+TEST_F(MergedFileCheck, BothTracksMustLastTheSumAndEverySourceStayInSync) {
+  const std::string shortSound = test::SharedMedia(
+      "check-short-sound.mp4", {"-f", "lavfi", "-i", "testsrc2=d=3:s=160x120:r=25", "-f", "lavfi",
+                                "-i", "sine=d=2:sample_rate=44100", "-c:v", "mpeg4", "-c:a", "aac"});
+  const TMergeCheckReport report = CheckMergedFile(shortSound, Expect({1.5, 1.5}));
+  EXPECT_EQ(report.failure, F::TracksDiffer);
+  EXPECT_NEAR(report.videoDurationUs, 3 * kSecond, 50000);
+  EXPECT_NEAR(report.audioDurationUs, 2 * kSecond, 50000);
+
+  struct Case {
+    std::vector<std::int64_t> video, audio;  // where each source begins
+    F failure;
+    int source;
+  };
+  const Case cases[] = {
+      {{0, kSecond, 2 * kSecond}, {0, kSecond + 30000, 2 * kSecond - 40000}, F::None, -1},
+      {{0, kSecond, 2 * kSecond}, {0, kSecond, 2 * kSecond + 60000}, F::SourceOutOfSync, 2},
+      {{0, kSecond, -1}, {0, kSecond - 50000, 2 * kSecond}, F::SourceOutOfSync, 1},
+      {{0, kSecond, -1}, {0, kSecond, 2 * kSecond}, F::None, -1},  // no pictures to be with
+  };
+  for (const Case &c : cases) {
+    TMergeExpectation expected = Expect({1, 1, 1});
+    expected.videoStartsUs = c.video;
+    expected.audioStartsUs = c.audio;
+    const TMergeCheckReport checked = CheckMergedFile(Mp4(), expected);
+    EXPECT_EQ(checked.failure, c.failure);
+    EXPECT_EQ(checked.outOfSyncSource, c.source);
+  }
 }
 
 TEST_F(MergedFileCheck, ABrokenOrCutFileFails) {
