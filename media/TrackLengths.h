@@ -1,6 +1,6 @@
 #pragma once
-// How long a file's first picture track and first sound track last, read
-// from its packets' time stamps and durations without decoding: what a
+// How long a file's first picture track and first sound track last: the
+// pictures from their packets, the sound from its decoded samples. What a
 // merge made of each source.
 #include <cstdint>
 #include <string>

@@ -50,33 +50,6 @@ std::string StoredTurn(int rotation, bool flip) {
   return turn;
 }
 
-// The display matrix of the track header (16.16 and 2.30 fixed point).
-std::vector<std::int32_t> DisplayMatrix(int rotation, bool flip) {
-  const std::int32_t one = 0x10000;
-  std::int32_t a = one, b = 0, c = 0, d = one;
-  if (rotation == 90) a = 0, b = one, c = -one, d = 0;
-  if (rotation == 180) a = -one, d = -one;
-  if (rotation == 270) a = 0, b = -one, c = one, d = 0;
-  if (flip) a = -a, c = -c;
-  return {a, b, 0, c, d, 0, 0, 0, 0x40000000};
-}
-
-// Overwrites the matrix of the first track header (the picture's: it is
-// mapped first) of an MP4/MOV file.
-void WriteDisplayMatrix(const std::string &path, int rotation, bool flip) {
-  std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  const auto at = bytes.find("tkhd");
-  if (at == std::string::npos) return;
-  file.seekp(static_cast<std::streamoff>(at + 4 + 40));
-  for (const std::int32_t value : DisplayMatrix(rotation, flip)) {
-    const auto u = static_cast<std::uint32_t>(value);
-    const char be[4] = {static_cast<char>(u >> 24), static_cast<char>(u >> 16),
-                        static_cast<char>(u >> 8), static_cast<char>(u)};
-    file.write(be, 4);
-  }
-}
-
 std::vector<std::string> SourceArgs(const TRealSource &s) {
   std::vector<std::string> args;
   if (!s.Rate.empty()) {
@@ -260,7 +233,7 @@ std::string MakeRealSource(const TRealSource &source) {
   if (fs::exists(path, error)) return path.string();
   const fs::path partial = path.string() + "." + std::to_string(getpid()) + ".part";
   fs::copy_file(made, partial, fs::copy_options::overwrite_existing, error);
-  if (turned) WriteDisplayMatrix(partial.string(), source.Rotation, source.Flip);
+  if (turned) WriteDisplayMatrix(partial, source.Rotation, source.Flip);
   if (source.Damaged) ScrambleMediaData(partial.string());
   fs::rename(partial, path, error);
   return path.string();
