@@ -2,13 +2,13 @@
 // -t duration, so that outputs made one after another can be joined without
 // their sound drifting from their pictures. With a picture the duration is
 // rounded to whole pictures and the sound follows it to the sample.
+#include <climits>
+#include <limits>
+
 #include "engine/CustomFFmpeg.h"
 #include "engine/RunState.h"
 #include "libav/FFmpegException.h"
 #include "libav/FFmpegLoader.h"
-
-#include <climits>
-#include <limits>
 
 namespace velmora {
 
@@ -33,7 +33,8 @@ std::int64_t TCustomFFmpeg::ExactEnd(AVRational unit) const {
 void TCustomFFmpeg::FillPicturesToExactEnd(OutputStreamRecord &output) {
   const std::int64_t end = ExactEnd(output.config->codec->time_base);
   if (end > output.frameNumber)
-    RepeatLastPicture(output, static_cast<int>(std::min<std::int64_t>(end - output.frameNumber, INT_MAX)));
+    RepeatLastPicture(output,
+                      static_cast<int>(std::min<std::int64_t>(end - output.frameNumber, INT_MAX)));
 }
 
 void TCustomFFmpeg::RepeatLastPicture(OutputStreamRecord &output, int count) {

@@ -50,8 +50,8 @@ std::string BlackPictures(const TMergePlan &plan, const TMergeSource &source,
   width += width & 1;
   height += height & 1;
   const std::string rate = record.FrameRate.empty() ? kDefaultFrameRate : record.FrameRate;
-  return "color=c=black:s=" + std::to_string(width) + "x" + std::to_string(height) +
-         ":r=" + rate + ":d=" + Seconds(source);
+  return "color=c=black:s=" + std::to_string(width) + "x" + std::to_string(height) + ":r=" + rate +
+         ":d=" + Seconds(source);
 }
 
 }  // namespace

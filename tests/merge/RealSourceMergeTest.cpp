@@ -62,12 +62,14 @@ std::vector<TMergeCase> SyncCases() {
                               i % 3 ? 44100 : 48000, 2, h264aac, 2));
   return {
       {"MixedFrameRates",
-       {Clip("a.mp4", "24000/1001", 48000, 2, h264aac), Clip("b.mp4", "30000/1001", 48000, 2, h264aac),
-        Clip("c.mp4", "60", 48000, 2, h264aac), Clip("d.mp4", "25", 48000, 2, h264aac),
+       {Clip("a.mp4", "24000/1001", 48000, 2, h264aac),
+        Clip("b.mp4", "30000/1001", 48000, 2, h264aac), Clip("c.mp4", "60", 48000, 2, h264aac),
+        Clip("d.mp4", "25", 48000, 2, h264aac),
         With(Clip("e.mp4", "30", 48000, 2, h264aac), {"-vsync", "vfr"},
              "setpts='N/30/TB+0.012*sin(N)/TB'")}},
       {"MixedSoundFormats",
-       {Clip("a.mp4", "25", 48000, 6, h264aac), Clip("b.mkv", "25", 44100, 2, Codecs("libx264", "libmp3lame")),
+       {Clip("a.mp4", "25", 48000, 6, h264aac),
+        Clip("b.mkv", "25", 44100, 2, Codecs("libx264", "libmp3lame")),
         Clip("c.avi", "25", 22050, 1, Codecs("mpeg4", "pcm_s16le")),
         Clip("d.mkv", "25", 44100, 2, Codecs("libx264", "libvorbis")),
         Clip("e.mkv", "25", 48000, 2, Codecs("libx264", "libopus")),
@@ -78,13 +80,16 @@ std::vector<TMergeCase> SyncCases() {
         Clip("c.webm", "30", 48000, 2, Codecs("libvpx-vp9", "libopus")),
         With(Clip("d.ts", "25", 48000, 2, Codecs("libx264", "mp2")),
              {"-output_ts_offset", "600", "-f", "mpegts"}),
-        With(Clip("e.mp4", "25", 48000, 2, h264aac), {"-pix_fmt", "yuv420p10le", "-profile:v", "high10"}),
-        With(Clip("f.mov", "25", 48000, 2, Codecs("prores_ks", "pcm_s16le")), {"-pix_fmt", "yuv422p10le"}),
+        With(Clip("e.mp4", "25", 48000, 2, h264aac),
+             {"-pix_fmt", "yuv420p10le", "-profile:v", "high10"}),
+        With(Clip("f.mov", "25", 48000, 2, Codecs("prores_ks", "pcm_s16le")),
+             {"-pix_fmt", "yuv422p10le"}),
         Clip("g.mp4", "30", 48000, 2, Codecs("libsvtav1", "libopus"))}},
       {"ThirtyShortClips", shortClips},
       {"ClipsWithoutSoundOrPicture",
        {Clip("a.mp4", "25", 44100, 2, h264aac), Clip("b.mp4", "30", 0, 0, Codecs("libx264", "")),
-        Clip("c.mp3", "", 44100, 2, Codecs("", "libmp3lame")), Clip("d.mp4", "25", 48000, 2, h264aac)}},
+        Clip("c.mp3", "", 44100, 2, Codecs("", "libmp3lame")),
+        Clip("d.mp4", "25", 48000, 2, h264aac)}},
       {"SilentClipFirst",
        {Clip("a.mp4", "25", 0, 0, Codecs("libx264", "")), Clip("b.mp4", "25", 44100, 2, h264aac)}},
   };
@@ -95,7 +100,8 @@ class RealSourceMergeTest : public JobFixture, public ::testing::WithParamInterf
   // Merges the sources into the MP4/H.264 preset and measures the output.
   test::TSyncMeasure Merge(const std::vector<TRealSource> &sources) {
     std::vector<std::string> files;
-    for (const TRealSource &s : sources) files.push_back(CopyToSources(s.Name, test::MakeRealSource(s)));
+    for (const TRealSource &s : sources)
+      files.push_back(CopyToSources(s.Name, test::MakeRealSource(s)));
     result = Run(Plan(kMp4H264, files));
     EXPECT_EQ(result.Outcome, TMergeOutcome::Done)
         << int(result.Failure) << " " << result.FinalSetupError << result.FinalError;
@@ -131,9 +137,10 @@ TEST_P(RealSourceMergeTest, EveryFlashMeetsItsBeepAndBothTracksCoverTheOutput) {
   }
   const double largest = test::LargestSyncError(m);
   RecordProperty("largest_sync_error_ms", std::to_string(std::lround(largest * 1000)));
-  std::printf("%s: largest %.0f ms; flash - beep (ms):%s\n", c.Name, largest * 1000, figures.c_str());
-  std::printf("  video %.3f..%.3f audio %.3f..%.3f of %.3f\n", m.VideoStart, m.VideoEnd, m.AudioStart,
-              m.AudioEnd, TotalSeconds(c.Sources));
+  std::printf("%s: largest %.0f ms; flash - beep (ms):%s\n", c.Name, largest * 1000,
+              figures.c_str());
+  std::printf("  video %.3f..%.3f audio %.3f..%.3f of %.3f\n", m.VideoStart, m.VideoEnd,
+              m.AudioStart, m.AudioEnd, TotalSeconds(c.Sources));
   EXPECT_LE(largest, kSyncBound);
   EXPECT_EQ(m.DecodeErrors, 0);
   const double total = TotalSeconds(c.Sources);
@@ -153,8 +160,8 @@ struct TTurnCase {
   const char *Name;
   int Rotation;
   bool Flip;
-  const char *Size;     // as it should be seen
-  double ShownAspect;   // of the picture seen, inside its bands
+  const char *Size;    // as it should be seen
+  double ShownAspect;  // of the picture seen, inside its bands
 };
 
 const TTurnCase kTurnCases[] = {
@@ -209,11 +216,12 @@ TEST_F(RealSourceMergeTest, ASourceThatCannotBeDecodedFailsWithItsReason) {
   damaged.Size = "176x144";
   damaged.Extra = {"-movflags", "+faststart"};
   damaged.Damaged = true;
-  const std::vector<TRealSource> sources = {Clip("a.mp4", "25", 44100, 2, Codecs("libx264", "aac"), 3),
-                                            damaged,
-                                            Clip("c.mp4", "25", 44100, 2, Codecs("libx264", "aac"), 3)};
+  const std::vector<TRealSource> sources = {
+      Clip("a.mp4", "25", 44100, 2, Codecs("libx264", "aac"), 3), damaged,
+      Clip("c.mp4", "25", 44100, 2, Codecs("libx264", "aac"), 3)};
   std::vector<std::string> files;
-  for (const TRealSource &s : sources) files.push_back(CopyToSources(s.Name, test::MakeRealSource(s)));
+  for (const TRealSource &s : sources)
+    files.push_back(CopyToSources(s.Name, test::MakeRealSource(s)));
   result = Run(Plan(kMp4H264, files));
   EXPECT_EQ(result.Outcome, TMergeOutcome::Failed);
   ASSERT_EQ(result.Sources.size(), 3u);

@@ -44,8 +44,10 @@ std::string FlashTimes(double seconds) {
 // `rotation` degrees clockwise (and mirroring it with `flip`) shows it upright.
 std::string StoredTurn(int rotation, bool flip) {
   std::string turn = flip ? "hflip" : "";
-  const char *by = rotation == 90 ? "transpose=2" : rotation == 180 ? "hflip,vflip"
-                                                  : rotation == 270 ? "transpose=1" : "";
+  const char *by = rotation == 90    ? "transpose=2"
+                   : rotation == 180 ? "hflip,vflip"
+                   : rotation == 270 ? "transpose=1"
+                                     : "";
   if (*by) turn += std::string(turn.empty() ? "" : ",") + by;
   return turn;
 }
@@ -53,8 +55,8 @@ std::string StoredTurn(int rotation, bool flip) {
 std::vector<std::string> SourceArgs(const TRealSource &s) {
   std::vector<std::string> args;
   if (!s.Rate.empty()) {
-    std::string picture = "color=c=0x404040:s=" + s.Size + ":r=" + s.Rate + ":d=" +
-                          Seconds(s.Seconds) +
+    std::string picture = "color=c=0x404040:s=" + s.Size + ":r=" + s.Rate +
+                          ":d=" + Seconds(s.Seconds) +
                           ",drawbox=x=0:y=0:w=iw:h=ih/8:c=white:t=fill"
                           ",drawbox=x=0:y=ih/8:w=iw/8:h=ih:c=white:t=fill"
                           ",drawbox=c=white:t=fill:enable='" +
@@ -79,24 +81,36 @@ double Sample(const AVFrame *frame, int i) {
   const int channels = frame->ch_layout.nb_channels;
   const std::uint8_t *data = frame->data[0];
   switch (frame->format) {
-    case AV_SAMPLE_FMT_S16: return reinterpret_cast<const std::int16_t *>(data)[i * channels] / 32768.0;
-    case AV_SAMPLE_FMT_S16P: return reinterpret_cast<const std::int16_t *>(data)[i] / 32768.0;
-    case AV_SAMPLE_FMT_S32: return reinterpret_cast<const std::int32_t *>(data)[i * channels] / 2147483648.0;
-    case AV_SAMPLE_FMT_S32P: return reinterpret_cast<const std::int32_t *>(data)[i] / 2147483648.0;
-    case AV_SAMPLE_FMT_FLT: return reinterpret_cast<const float *>(data)[i * channels];
-    case AV_SAMPLE_FMT_FLTP: return reinterpret_cast<const float *>(data)[i];
-    case AV_SAMPLE_FMT_DBL: return reinterpret_cast<const double *>(data)[i * channels];
-    case AV_SAMPLE_FMT_DBLP: return reinterpret_cast<const double *>(data)[i];
-    case AV_SAMPLE_FMT_U8: return (data[i * channels] - 128) / 128.0;
-    case AV_SAMPLE_FMT_U8P: return (data[i] - 128) / 128.0;
-    default: return 0;
+    case AV_SAMPLE_FMT_S16:
+      return reinterpret_cast<const std::int16_t *>(data)[i * channels] / 32768.0;
+    case AV_SAMPLE_FMT_S16P:
+      return reinterpret_cast<const std::int16_t *>(data)[i] / 32768.0;
+    case AV_SAMPLE_FMT_S32:
+      return reinterpret_cast<const std::int32_t *>(data)[i * channels] / 2147483648.0;
+    case AV_SAMPLE_FMT_S32P:
+      return reinterpret_cast<const std::int32_t *>(data)[i] / 2147483648.0;
+    case AV_SAMPLE_FMT_FLT:
+      return reinterpret_cast<const float *>(data)[i * channels];
+    case AV_SAMPLE_FMT_FLTP:
+      return reinterpret_cast<const float *>(data)[i];
+    case AV_SAMPLE_FMT_DBL:
+      return reinterpret_cast<const double *>(data)[i * channels];
+    case AV_SAMPLE_FMT_DBLP:
+      return reinterpret_cast<const double *>(data)[i];
+    case AV_SAMPLE_FMT_U8:
+      return (data[i * channels] - 128) / 128.0;
+    case AV_SAMPLE_FMT_U8P:
+      return (data[i] - 128) / 128.0;
+    default:
+      return 0;
   }
 }
 
 // 8-bit luma of a decoded picture (the high byte of deeper formats).
 int Luma(const AVFrame *frame, int x, int y) {
   const std::uint8_t *row = frame->data[0] + static_cast<std::ptrdiff_t>(y) * frame->linesize[0];
-  const AVPixFmtDescriptor *desc = ff.av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame->format));
+  const AVPixFmtDescriptor *desc =
+      ff.av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame->format));
   if (desc && desc->comp[0].depth > 8)
     return reinterpret_cast<const std::uint16_t *>(row)[x] >> (desc->comp[0].depth - 8);
   return row[x];
@@ -143,7 +157,8 @@ bool Open(AVFormatContext *file, AVMediaType type, TStreamDecoder &d) {
   d.TimeBase = stream->time_base;
   const AVCodec *codec = ff.avcodec_find_decoder(stream->codecpar->codec_id);
   d.Codec.reset(ff.avcodec_alloc_context3(codec));
-  return codec && d.Codec && ff.avcodec_parameters_to_context(d.Codec.get(), stream->codecpar) >= 0 &&
+  return codec && d.Codec &&
+         ff.avcodec_parameters_to_context(d.Codec.get(), stream->codecpar) >= 0 &&
          ff.avcodec_open2(d.Codec.get(), codec, nullptr) >= 0;
 }
 
@@ -165,8 +180,8 @@ class TMeasurer {
   void Picture(const AVFrame *f, double t, double length) {
     if (m_.VideoStart < 0) m_.VideoStart = t;
     m_.VideoEnd = std::max(m_.VideoEnd, t + length);
-    const bool bright =
-        AverageLuma(f, f->width / 3, f->height / 3, 2 * f->width / 3, 2 * f->height / 3) >= kBrightCentre;
+    const bool bright = AverageLuma(f, f->width / 3, f->height / 3, 2 * f->width / 3,
+                                    2 * f->height / 3) >= kBrightCentre;
     if (bright && !bright_) Note(m_.Flashes, t);
     bright_ = bright;
     for (std::size_t i = 0; i < middles_.size(); ++i)
@@ -226,8 +241,8 @@ std::string MakeRealSource(const TRealSource &source) {
   const std::string made = SharedMedia(source.Name, SourceArgs(source));
   if (!turned && !source.Damaged) return made;
   const fs::path path = fs::path(made).replace_extension(
-      (source.Damaged ? ".damaged" : ".turned" + std::to_string(source.Rotation) +
-                                         (source.Flip ? "f" : "")) +
+      (source.Damaged ? ".damaged"
+                      : ".turned" + std::to_string(source.Rotation) + (source.Flip ? "f" : "")) +
       fs::path(source.Name).extension().string());
   std::error_code error;
   if (fs::exists(path, error)) return path.string();
