@@ -52,10 +52,10 @@ done
 # ffmpeg tool spells them.
 quality="-s 320x240 -r 25 -aspect 4:3 -b:v 528k -ac 2 -ar 44100 -b:a 128k"
 declare -A intermediate final extension
-intermediate[0]="$quality -c:v mpeg4 -bf 0"
+intermediate[0]="$quality -c:v mpeg4 -bf 0 -c:a pcm_s16be"
 final[0]="$quality -c:v mpeg4 -vtag DX50"
 extension[0]=avi
-intermediate[5]="$quality -c:v libx264 -bf 0"
+intermediate[5]="$quality -c:v libx264 -bf 0 -c:a pcm_s16be"
 final[5]="$quality -c:v libx264"
 extension[5]=mp4
 presets=(0 5)
