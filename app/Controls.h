@@ -110,6 +110,7 @@ struct TListRow {
   std::vector<std::string> Columns;
   int Progress = -1;  // the bar column's value, 0..100; -1: no bar drawn
   int ImageIndex = -1;  // the row's picture in an icon view; -1: none
+  std::string Hint{};   // shown while the mouse rests on the row ("": none)
 };
 
 struct TListViewState : TControl {

@@ -19,6 +19,7 @@ TMergePlan TForm1::MergePlan() const {
       TMergeSource source;
       source.Input = slot.Input;
       source.Intermediate = slot.Intermediate;
+      source.Media = slot.Media;
       plan.Sources.push_back(source);
     }
   plan.OutputFolder = OutputFolder;

@@ -97,7 +97,9 @@ bool TForm1::AddSourceFile(const std::string &path) {
     ReportOpenFailure(path);
     return true;
   }
-  const std::int64_t durationUs = KnownDuration(SourceConverter.TaskInputContext(task));
+  // What the source is, for its line of the merge plan.
+  const TSourceMedia media = DescribeSource(SourceConverter.TaskInputContext(task));
+  const std::int64_t durationUs = media.DurationUs;
 
   Settings.AudioVolume = "256";
   TMergeSource listed = ListedSource(path, IntermediateName(path), Settings);
@@ -119,7 +121,7 @@ bool TForm1::AddSourceFile(const std::string &path) {
   const int row = AdvListView1.AddRow({std::to_string(task + 1), path, FormatColumn(path),
                                        FormatColumn(name), "0", "", kStatusReady});
   input.StartTimeMs = 0;
-  JobSlot[slot] = {input, intermediate, kSlotFull};
+  JobSlot[slot] = {input, intermediate, media, kSlotFull};
   AdvListView1.SelectAndFocus(row);
   AddLogBlock("装入成功.");
   MakeAddedFileCommandsAvailable();

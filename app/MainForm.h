@@ -42,6 +42,7 @@
 #include "libav/ProgramFolder.h"
 #include "merge/MergeJob.h"
 #include "merge/OutputSettings.h"
+#include "merge/SourceMedia.h"
 #include "merge/SourceOrder.h"
 
 namespace velmora {
@@ -79,6 +80,7 @@ inline constexpr const char *kStatusFinished = "完成";
 struct TJobSlot {
   TInputOptions Input;
   TOutputOptions Intermediate;  // how the source becomes its intermediate file
+  TSourceMedia Media;           // what the source is, as read when it was added
   std::string SlotState = kSlotFree;
 };
 
@@ -219,6 +221,10 @@ class TForm1 : private TMergeListener {
   // The list's context menu: the sources sorted by name or by recording time.
   TButtonState mnuSortByName{"mnuSortByName", "按文件名排序"};
   TButtonState mnuSortByTime{"mnuSortByTime", "按录制时间排序"};
+  // Under the list: which road the merge will take, why, and about how large
+  // the output will be; each row's hint is its source's line of the plan.
+  // Both kept current with the summary line.
+  TLabelState lblMergePlan{"lblMergePlan", ""};
 
   // Output settings.
   TLabelState lblPreset{"lblPreset", "输出文件类型选择："};

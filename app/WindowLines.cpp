@@ -1,8 +1,11 @@
 // The lines the main window keeps current after every change: what the
-// merge will write, and, while a merge runs, its state with the time so far
-// and the time left in the status bar.
+// merge will write, what it will do with each source and which road it will
+// take, and, while a merge runs, its state with the time so far and the time
+// left in the status bar.
 #include "app/MainForm.h"
+#include "app/MergePlanText.h"
 #include "app/MergeStatusText.h"
+#include "merge/MergePlanReport.h"
 
 namespace velmora {
 
@@ -21,6 +24,15 @@ TMergeStep StepOf(TMergePhase phase) {
   }
 }
 
+// Each row's source line of the plan as its hint, and the road under the
+// list. The window's merge always goes through the intermediates.
+void ShowMergePlan(const TMergePlan &plan, TListViewState &list, TLabelState &road) {
+  const TMergePlanReport report = PlanReport(plan, ChooseRoad(TCopyRequest::None, {}));
+  for (std::size_t r = 0; r < list.Rows.size(); ++r)
+    list.Rows[r].Hint = r < report.Sources.size() ? SourcePlanText(report.Sources[r]) : "";
+  road.Caption = MergeRoadText(report);
+}
+
 }  // namespace
 
 void TForm1::UpdateWindowLines() {
@@ -34,6 +46,7 @@ void TForm1::UpdateWindowLines() {
     lblOutputSummary.Caption = OutputSummaryText(plan, DefaultCodecs);
     lnkRestoreDefaults.Visible = SettingsDifferFromType(plan);
     lnkRestoreDefaults.Enabled = suiComboBox5.Enabled;
+    ShowMergePlan(plan, AdvListView1, lblMergePlan);
     return;
   }
   lnkRestoreDefaults.Enabled = false;

@@ -1,5 +1,7 @@
 #include "merge/SourceMedia.h"
 
+#include <cmath>
+
 #include "libav/DisplayTurn.h"
 #include "libav/FFmpegHeaders.h"
 #include "libav/FFmpegLoader.h"
@@ -25,6 +27,20 @@ std::string CreationTimeOf(const AVFormatContext *context) {
   return text;
 }
 
+// The average and the base rate differ by more than this share when the
+// pictures come at varying intervals.
+constexpr double kVariableRateShare = 0.01;
+
+bool VariesInRate(const AVStream *stream) {
+  const AVRational average = stream->avg_frame_rate, base = stream->r_frame_rate;
+  if (average.num <= 0 || average.den <= 0 || base.num <= 0 || base.den <= 0) return false;
+  const double ratio = av_q2d(base) / av_q2d(average);
+  const auto near = [](double value, double to) {
+    return std::fabs(value / to - 1) <= kVariableRateShare;
+  };
+  return !near(ratio, 1) && !near(ratio, 2);
+}
+
 }  // namespace
 
 std::int64_t KnownDuration(const AVFormatContext *context) {
@@ -38,6 +54,7 @@ TSourceMedia DescribeSource(const AVFormatContext *context) {
   media.DurationUs = KnownDuration(context);
   media.BitRate = context->bit_rate > 0 ? context->bit_rate : 0;
   media.CreationTime = CreationTimeOf(context);
+  if (context->iformat && context->iformat->name) media.Container = context->iformat->name;
   for (unsigned i = 0; i < context->nb_streams; ++i) {
     const AVStream *stream = context->streams[i];
     const AVCodecParameters *codec = stream->codecpar;
@@ -49,6 +66,8 @@ TSourceMedia DescribeSource(const AVFormatContext *context) {
       media.Turn = DisplayTurnOf(stream);
       media.FrameRateNum = stream->avg_frame_rate.num;
       media.FrameRateDen = stream->avg_frame_rate.den;
+      media.VariableFrameRate = VariesInRate(stream);
+      media.VideoCodec = ff.avcodec_get_name(codec->codec_id);
       const AVRational aspect = ff.av_guess_sample_aspect_ratio(
           const_cast<AVFormatContext *>(context), context->streams[i], nullptr);
       const bool swap = media.Turn.SwapsSides();
@@ -62,6 +81,7 @@ TSourceMedia DescribeSource(const AVFormatContext *context) {
       media.HasAudio = true;
       media.SampleRate = codec->sample_rate;
       media.Channels = codec->ch_layout.nb_channels;
+      media.AudioCodec = ff.avcodec_get_name(codec->codec_id);
     }
   }
   return media;

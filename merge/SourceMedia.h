@@ -25,6 +25,15 @@ struct TSourceMedia {
   TDisplayTurn Turn;  // how a player turns the stored picture
   int FrameRateNum = 0;  // the first video stream's average frame rate (0: unknown)
   int FrameRateDen = 0;
+  // Its pictures do not come at one rate: the average differs by more than
+  // 1 % from the stream's base rate (the rate all its time stamps fit), and
+  // not as a stream of fields at twice the picture rate does.
+  bool VariableFrameRate = false;
+  // The demuxer's names ("mov,mp4,m4a,3gp,3g2,mj2") and the codec names of
+  // the first video and audio streams ("h264", "aac"; empty without one).
+  std::string Container;
+  std::string VideoCodec;
+  std::string AudioCodec;
   std::int64_t BitRate = 0;  // the whole file's, bits per second (0: unknown)
   // The container's creation_time tag as the source has it
   // ("2024-05-01T10:00:00.000000Z"); empty without one, or when it is no date.

@@ -37,6 +37,7 @@ const TFlagOption kFlagOptions[] = {
     {"--no-chapters", &TJoinArguments::NoChapters},
     {"--overwrite", &TJoinArguments::Overwrite},
     {"--json", &TJoinArguments::Json},
+    {"--plan", &TJoinArguments::Plan},
 };
 
 constexpr const char *kAfterChoices[] = {"none", "open", "shutdown"};
@@ -119,7 +120,7 @@ const char *JoinUsage() {
          "                    [--after none|open|shutdown] [-o|--output-folder DIR]\n"
          "                    [--fit pad|stretch] [--no-chapters] [-j|--jobs N] [--threads N]\n"
          "                    [--copy|--copy=auto] [--overwrite] [--json] [--sort name|time]\n"
-         "                    FILE...\n"
+         "                    [--plan] FILE...\n"
          "       velmora-join --list-presets [N]\n"
          "Joins the files, in the order given, into one file of the chosen output type:\n"
          "ALL_ + the first file's name + the type's extension, in the output folder\n"
@@ -141,6 +142,11 @@ const char *JoinUsage() {
          "else the modification time).\n"
          "--json prints the run as one JSON object on the last line of stdout (output,\n"
          "duration, size, check, road, status, each source's state and error).\n"
+         "--plan only opens the files and prints the plan: per file what it is and what\n"
+         "the merge will do with it (scale, turn, add silence or black pictures,\n"
+         "resample, change the frame rate, copy), the road and why, and the estimated\n"
+         "size; nothing is written. With --json the plan is one JSON object. Its exit\n"
+         "status is 0, or 2 when a file cannot be opened or --copy alone cannot be made.\n"
          "Exit status: 0 when the output passed its check, 1 when the merge or the check\n"
          "failed, 2 for a malformed command line, 130 when stopped with Ctrl+C.\n";
 }

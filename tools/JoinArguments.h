@@ -23,11 +23,12 @@ struct TJoinArguments {
   std::vector<std::string> Files;
   std::string Jobs;     // --jobs N: sources converted at once; empty: the online processors
   std::string Threads;  // --threads N: the final encode's codec threads; empty: the processors
-  bool NoChapters = false;
-  bool Overwrite = false;
-  bool Json = false;
-  std::string Sort;  // "name" or "time": the files in that order; empty: as given  // the last line on stdout: the run as one JSON object  // an existing output is replaced (default: a new name)
-  std::string Copy;  // --copy: "on"; --copy=auto: "auto"; empty: the normal merge  // --no-chapters: no chapter per source
+  bool NoChapters = false;  // --no-chapters: no chapter per source
+  bool Overwrite = false;   // an existing output is replaced (default: a new name)
+  bool Json = false;        // the last line on stdout: the run (or the plan) as one JSON object
+  bool Plan = false;        // --plan: what the merge would do, printed; nothing is written
+  std::string Sort;  // "name" or "time": the files in that order; empty: as given
+  std::string Copy;  // --copy: "on"; --copy=auto: "auto"; empty: the normal merge
   bool ListPresets = false;
   std::string ListedPreset;  // --list-presets N: one preset's boxes
   bool Help = false;

@@ -10,22 +10,28 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <thread>
 
 #include "app/MergeResultText.h"
+#include "libav/LibraryLogLevel.h"
 #include "libav/MainThread.h"
 #include "merge/CopyJoin.h"
+#include "merge/EncodeSettings.h"
 #include "merge/FileNames.h"
 #include "merge/ListedSource.h"
 #include "merge/MergeJob.h"
+#include "merge/MergePlanReport.h"
 #include "merge/PresetChoice.h"
+#include "merge/SourceDescriptions.h"
 #include "merge/SourceOrder.h"
 #include "tools/CommandLinePlatform.h"
 #include "tools/JoinArguments.h"
 #include "tools/JoinListener.h"
+#include "tools/JoinPlan.h"
 #include "tools/JoinProgress.h"
 #include "tools/JoinReport.h"
 
@@ -42,6 +48,8 @@ constexpr auto kRedrawInterval = std::chrono::milliseconds(250);
 std::atomic<bool> gInterrupted{false};
 // What --json reports at the end.
 TJoinReport gReport;
+// --plan printed its plan (with --json, its JSON object).
+bool gPlanPrinted = false;
 
 // Ctrl+C is taken by a thread of its own: the first asks for a stop, the
 // second ends the program at once. Called before any other thread exists,
@@ -249,6 +257,60 @@ bool PrepareStreamCopy(TMergeJob &job, TMergePlan &plan, bool orMerge, int &stat
   return false;
 }
 
+// What a copy request on the command line asks for.
+TCopyRequest CopyRequestOf(const std::string &copy) {
+  if (copy.empty()) return TCopyRequest::None;
+  return copy == "auto" ? TCopyRequest::OrReencode : TCopyRequest::Only;
+}
+
+// --plan: the files opened only to describe them, and what the merge would
+// do printed; nothing is written. A file that cannot be opened, or a copy
+// alone that cannot be made, ends it as it ends the merge, with the same
+// words, but with status 2: the plan says so before anything is tried.
+int ShowPlan(TMergePlan &plan, const TJoinArguments &args) {
+  std::string problem;
+  if (!LoadCopyJoinLibraries(problem)) {
+    gReport.Message = problem;
+    std::fprintf(stderr, "velmora-join: %s\n", problem.c_str());
+    return kFailedStatus;
+  }
+  // Each file's line says what is wrong with it: of the library's own
+  // words only its errors go to the terminal.
+  SetLibraryLogLevel(0);
+  const bool opened = DescribeSources(plan);
+  std::string mismatch;
+  const TCopyRequest request = CopyRequestOf(args.Copy);
+  if (opened && request != TCopyRequest::None) {
+    std::vector<std::string> paths;
+    for (const TMergeSource &source : plan.Sources) paths.push_back(source.Input.FileName);
+    mismatch = CopyJoinMismatch(paths, FinalExtension(plan.Preset));
+  }
+  const TMergePlanReport report = PlanReport(plan, ChooseRoad(request, mismatch));
+  std::string line;  // what the merge would print as its end
+  if (!opened) {
+    const auto failed = std::find_if(plan.Sources.begin(), plan.Sources.end(),
+                                     [](const TMergeSource &s) { return !s.Error.empty(); });
+    TMergeResultRecord result;
+    result.Outcome = TMergeOutcome::Failed;
+    result.Failure = TMergeFailure::CannotOpenSource;
+    result.FailedPath = failed->Input.FileName;
+    result.LibraryError = failed->Error;
+    gReport.Message = line = MergeEndText(result);
+  } else if (!report.Road.Possible) {
+    gReport.Message = report.Road.Mismatch;
+    line = "velmora-join: cannot join without re-encoding: " + report.Road.Mismatch;
+  }
+  const int status = line.empty() ? 0 : kUsageStatus;
+  if (args.Json)
+    std::printf("%s\n", PlanJson(report, status, gReport.Message).c_str());
+  else
+    std::fputs(PlanTable(report).c_str(), stdout);
+  std::fflush(stdout);
+  gPlanPrinted = true;
+  if (!line.empty()) std::fprintf(stderr, "%s\n", line.c_str());
+  return status;
+}
+
 int Join(const TJoinArguments &args) {
   if (args.ListPresets) return ListPresets(args.ListedPreset);
   TMergePlan plan;
@@ -301,6 +363,7 @@ int Join(const TJoinArguments &args) {
   plan.OutputFolder = folder.string();
   gReport.Sources = files;
   ListSources(plan, files);
+  if (args.Plan) return ShowPlan(plan, args);
 
   TCommandLinePlatform platform(plan.After == TAfterAction::ShutDown);
   TJoinListener listener(files);
@@ -336,7 +399,12 @@ int main(int argc, char *argv[]) {
   WatchInterrupts();
   TMainThread::Init();
   const int status = Join(args);
-  if (args.Json) {
+  // A plan prints its own JSON; one refused before it was made says why in
+  // the plan's form.
+  if (args.Json && args.Plan && !gPlanPrinted) {
+    std::printf("%s\n", PlanJson({}, status, gReport.Message).c_str());
+    std::fflush(stdout);
+  } else if (args.Json && !args.Plan) {
     std::printf("%s\n", JoinReportJson(gReport, status).c_str());
     std::fflush(stdout);
   }

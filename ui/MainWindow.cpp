@@ -260,7 +260,15 @@ QWidget *TMainWindowView::BuildJobList() {
     connect(action, &QAction::triggered, this, Forward([&f, sort = sort] { (f.*sort)(); }));
   }
   connect(list_, &QTreeWidget::itemDoubleClicked, this, Forward([&f] { f.AdvListView1DblClick(); }));
-  layout->addWidget(list_, 1);
+  // Under the list, the road the merge will take and its output's size.
+  auto *column = new QVBoxLayout;
+  column->setSpacing(3);
+  column->addWidget(list_, 1);
+  mergePlan_ = MakeLabel(f.lblMergePlan);
+  mergePlan_->setWordWrap(true);
+  mergePlan_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  column->addWidget(mergePlan_);
+  layout->addLayout(column, 1);
 
   auto *buttons = new QVBoxLayout;
   buttons->addWidget(MakeButton(f.Button10, [&f] { f.Button10Click(); }));
@@ -493,7 +501,15 @@ void TMainWindowView::MirrorJobList() {
       const QString text = Q(row.Columns[c]);
       if (item->text(c) != text) item->setText(c, text);
     }
-    item->setToolTip(kColSource, Q(row.Columns[kColSource]));
+    // The source's line of the plan on every cell; the file's whole path
+    // above it on the file's cell, whose text may be cut short.
+    const QString hint = Q(row.Hint);
+    for (int c = 0; c < static_cast<int>(row.Columns.size()); ++c) {
+      QString tip = hint;
+      if (c == kColSource)
+        tip = Q(row.Columns[kColSource]) + (hint.isEmpty() ? QString() : "\n" + hint);
+      if (item->toolTip(c) != tip) item->setToolTip(c, tip);
+    }
   }
 
   QItemSelectionModel *selection = list_->selectionModel();
@@ -531,6 +547,7 @@ void TMainWindowView::MirrorTexts() {
   statusText_->setText(Q(form_.suiStatusBar2.SimpleText));
   hint_->setText(Q(form_.StatusHint));
   summary_->setText(Q(form_.lblOutputSummary.Caption));
+  mergePlan_->setText(Q(form_.lblMergePlan.Caption));
   restoreDefaults_->setVisible(form_.lnkRestoreDefaults.Visible);
   restoreDefaults_->setEnabled(form_.lnkRestoreDefaults.Enabled);
   // Sorting is a move of rows: available while "上移" is.

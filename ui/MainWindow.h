@@ -99,6 +99,7 @@ class TMainWindowView : public QMainWindow {
   std::string mirroredFolder_;  // the folder last put into folderEdit_
   bool takingFolder_ = false;   // a typed folder is being taken
   QLabel *summary_ = nullptr;
+  QLabel *mergePlan_ = nullptr;
   QLabel *restoreDefaults_ = nullptr;
   QLabel *statusText_ = nullptr;
   QLabel *hint_ = nullptr;

@@ -87,7 +87,9 @@ TEST_F(MainWindowTest, TheRemoveButtonReachesTheHandler) {
   RunEventLoop();
   EXPECT_EQ(ShownRows(), 1);
   EXPECT_EQ(list->topLevelItem(0)->text(1).toStdString(), dir.file("b.mpg"));
-  EXPECT_EQ(list->topLevelItem(0)->toolTip(1).toStdString(), dir.file("b.mpg"));
+  // The file's whole path heads its tooltip.
+  EXPECT_EQ(list->topLevelItem(0)->toolTip(1).section('\n', 0, 0).toStdString(),
+            dir.file("b.mpg"));
   EXPECT_EQ(list->topLevelItem(0)->data(5, kProgressRole).toInt(), -1);
 }
 
@@ -194,6 +196,23 @@ TEST_F(MainWindowTest, HoveringAToolButtonShowsItsHintBesideTheMergesState) {
   RunEventLoop();
   EXPECT_EQ(Find<QLabel>("StatusHint")->text(), "");
   EXPECT_EQ(Find<QLabel>("StatusText")->text(), "合并完成。");
+}
+
+TEST_F(MainWindowTest, EachRowsTooltipIsItsLineOfThePlanAndTheRoadIsUnderTheList) {
+  form.AddDroppedFiles({Source("a.mpg")});
+  RunEventLoop();
+  auto *list = Find<QTreeWidget>("AdvListView1");
+  ASSERT_EQ(list->topLevelItemCount(), 1);
+  const QString line = QString::fromStdString(form.AdvListView1.Rows[0].Hint);
+  EXPECT_TRUE(line.contains(" → 缩放到 ")) << line.toStdString();
+  QTreeWidgetItem *item = list->topLevelItem(0);
+  EXPECT_EQ(item->toolTip(kColStatus), line);
+  // The file's cell: its whole path above the line.
+  EXPECT_EQ(item->toolTip(kColSource), QString::fromStdString(dir.file("a.mpg")) + "\n" + line);
+
+  auto *road = Find<QLabel>("lblMergePlan");
+  EXPECT_TRUE(road->text().startsWith("合并方式：")) << road->text().toStdString();
+  EXPECT_TRUE(road->text().contains("预计输出大小：约 ")) << road->text().toStdString();
 }
 
 }  // namespace

@@ -1,0 +1,127 @@
+#include "app/MergePlanText.h"
+
+#include <vector>
+
+#include "app/PlanNotation.h"
+
+namespace velmora {
+
+namespace {
+
+// The parts that are not empty, joined by `separator`.
+std::string Joined(const std::vector<std::string> &parts, const std::string &separator) {
+  std::string text;
+  for (const std::string &part : parts) {
+    if (part.empty()) continue;
+    if (!text.empty()) text += separator;
+    text += part;
+  }
+  return text;
+}
+
+std::string SizeText(int width, int height) {
+  return std::to_string(width) + "x" + std::to_string(height);
+}
+
+// How a player turns the picture (as the source is).
+std::string TurnFact(const TDisplayTurn &turn) {
+  return Joined({turn.Degrees ? "旋转 " + std::to_string(turn.Degrees) + "°" : "",
+                 turn.Mirrored ? "镜像" : ""},
+                "，");
+}
+
+std::string VideoFacts(const TSourceMedia &media) {
+  if (!media.HasVideo) return "无画面";
+  std::string picture = CodecWord(media.VideoCodec);
+  if (media.Width > 0) picture += " " + SizeText(media.Width, media.Height);
+  if (const std::string aspect = AspectWord(media); !aspect.empty())
+    picture += "（显示 " + aspect + "）";
+  const double rate = FramesPerSecond(media);
+  std::string rateText;
+  if (rate > 0)
+    rateText = NumberWord(rate, 2) + " 帧/秒" + (media.VariableFrameRate ? "（可变）" : "（恒定）");
+  return Joined({picture, TurnFact(media.Turn), rateText}, "，");
+}
+
+std::string AudioFacts(const TSourceMedia &media) {
+  if (!media.HasAudio) return "无声音";
+  return CodecWord(media.AudioCodec) + " " + std::to_string(media.SampleRate) + " Hz " +
+         std::to_string(media.Channels) + " 声道";
+}
+
+std::string ScaleText(const TPictureScale &scale) {
+  std::string text = "缩放到 " + SizeText(scale.Width, scale.Height);
+  if (scale.Stretched) return text + "（拉伸）";
+  if (scale.Bands == TPictureBands::LeftAndRight) return text + "，左右加黑边";
+  if (scale.Bands == TPictureBands::TopAndBottom) return text + "，上下加黑边";
+  return text;
+}
+
+// Mirrored first, then turned, as the picture is made upright.
+std::string TurnText(const TDisplayTurn &turn) {
+  const std::string degrees = turn.Degrees ? "旋转 " + std::to_string(turn.Degrees) + "°" : "";
+  if (!turn.Mirrored) return degrees;
+  return degrees.empty() ? "镜像" : "镜像并" + degrees;
+}
+
+std::string ResampleText(const TSoundResample &sound) {
+  std::vector<std::string> parts;
+  if (sound.FromRate != sound.ToRate)
+    parts.push_back("重采样 " + std::to_string(sound.FromRate) + " → " +
+                    std::to_string(sound.ToRate) + " Hz");
+  if (sound.FromChannels != sound.ToChannels)
+    parts.push_back("声道 " + std::to_string(sound.FromChannels) + " → " +
+                    std::to_string(sound.ToChannels));
+  return Joined(parts, "，");
+}
+
+std::string FrameRateText(const TFrameRateChange &rate) {
+  return "帧率 " + NumberWord(rate.From, 2) + " → " + NumberWord(rate.To, 2);
+}
+
+std::string RoadText(const TPlanRoad &road) {
+  if (!road.Possible) return "无法不重新编码而合并：" + road.Mismatch;
+  switch (road.Reason) {
+    case TRoadReason::StreamsMatch:
+      return "合并方式：直接复制数据流，不重新编码（各文件的数据流参数相同）";
+    case TRoadReason::StreamsDiffer:
+      return "合并方式：先转换为中间文件再合并编码（无法直接复制：" + road.Mismatch + "）";
+    default:
+      return "合并方式：各文件先转换为同一格式的中间文件，再拼接并编码为输出格式";
+  }
+}
+
+}  // namespace
+
+std::string SourceFactsText(const TSourcePlan &source) {
+  const TSourceMedia &media = source.Media;
+  return Joined({ContainerWord(source.Path, media.Container), VideoFacts(media), AudioFacts(media),
+                 media.DurationUs > 0 ? NumberWord(media.DurationUs / 1e6, 1) + " 秒" : ""},
+                "，");
+}
+
+std::string SourceActionsText(const TSourceActions &actions) {
+  if (actions.Copied) return "原样复制";
+  const std::string text =
+      Joined({actions.Scale ? ScaleText(*actions.Scale) : "", TurnText(actions.Turn),
+              actions.AddsBlack ? "加入黑画面" : "", actions.AddsSilence ? "加入静音" : "",
+              actions.Resample ? ResampleText(*actions.Resample) : "",
+              actions.FrameRate ? FrameRateText(*actions.FrameRate) : ""},
+             "；");
+  return text.empty() ? "仅重新编码" : text;
+}
+
+std::string SourcePlanText(const TSourcePlan &source) {
+  if (!source.Error.empty()) return "无法打开：" + source.Error;
+  return SourceFactsText(source) + " → " + SourceActionsText(source.Actions);
+}
+
+std::string MergeRoadText(const TMergePlanReport &report) {
+  if (report.Sources.empty()) return {};
+  const std::string road = RoadText(report.Road);
+  if (!report.Road.Possible) return road;
+  return road + "；预计输出大小：" +
+         (report.EstimatedBytes >= 0 ? "约 " + SizeWord(report.EstimatedBytes) : "未知");
+}
+
+}  // namespace velmora

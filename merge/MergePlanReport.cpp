@@ -1,0 +1,204 @@
+#include "merge/MergePlanReport.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "merge/EncodeSettings.h"
+#include "merge/PictureFit.h"
+#include "merge/StreamFiller.h"
+
+namespace velmora {
+
+namespace {
+
+// Frame rates closer than this are the same rate ("29.97" and 30000/1001).
+constexpr double kSameFrameRate = 0.01;
+
+struct TFrame {
+  int Width = 0, Height = 0;
+  bool Known() const { return Width > 0 && Height > 0; }
+};
+
+// The frame an intermediate record is made in: its picture and the bands
+// around it.
+TFrame RecordFrame(const TOutputOptions &record) {
+  TFrame frame;
+  if (!ReadFrameSize(record.FrameSize, frame.Width, frame.Height)) return {};
+  frame.Width += std::max(record.PadLeft, 0) + std::max(record.PadRight, 0);
+  frame.Height += std::max(record.PadTop, 0) + std::max(record.PadBottom, 0);
+  return frame;
+}
+
+const TMergeSource *FirstWithVideo(const TMergePlan &plan) {
+  const auto first = std::find_if(plan.Sources.begin(), plan.Sources.end(),
+                                  [](const TMergeSource &s) { return s.Media.HasVideo; });
+  return first == plan.Sources.end() ? nullptr : &*first;
+}
+
+// The output's frame: the final encode's size, else the intermediates', else
+// the size of the first picture, which the final encode is set up with and
+// scales every later picture to.
+TFrame OutputFrame(const TMergePlan &plan, const TOutputOptions &finalRecord,
+                   const TOutputOptions &intermediate) {
+  TFrame frame;
+  if (ReadFrameSize(finalRecord.FrameSize, frame.Width, frame.Height)) return frame;
+  if ((frame = RecordFrame(intermediate)).Known()) return frame;
+  if (const TMergeSource *first = FirstWithVideo(plan))
+    return {first->Media.Width, first->Media.Height};
+  return {};
+}
+
+// The picture scaled into the frame: with bands where the intermediate got
+// them, stretched where its shape differs and is not kept.
+std::optional<TPictureScale> ScaleOf(const TMergePlan &plan, const TMergeSource &source,
+                                     const TOutputOptions &record, const TFrame &output) {
+  const TSourceMedia &media = source.Media;
+  if (!output.Known()) return std::nullopt;
+  TPictureScale scale{output.Width, output.Height};
+  if (record.PadLeft > 0 || record.PadRight > 0) scale.Bands = TPictureBands::LeftAndRight;
+  if (record.PadTop > 0 || record.PadBottom > 0) scale.Bands = TPictureBands::TopAndBottom;
+  if (RecordFrame(record).Known()) {
+    // Fitted as a merge keeping the shapes would fit it: bands there mean a
+    // shape of its own, which is stretched.
+    if (!plan.KeepAspect) {
+      TOutputOptions fitted = record;
+      FitIntermediatePicture(fitted, media, true);
+      scale.Stretched = fitted.PadLeft > 0 || fitted.PadTop > 0;
+    }
+  } else if (const TMergeSource *first = FirstWithVideo(plan)) {
+    // Each intermediate keeps its size; the final encode scales it to the first's.
+    const TSourceMedia &shape = first->Media;
+    const double firstAspect =
+        static_cast<double>(shape.Width) * std::max(shape.SampleAspectNum, 1) /
+        (static_cast<double>(shape.Height) * std::max(shape.SampleAspectDen, 1));
+    scale.Stretched = FitPicture(media.Width, media.Height, media.SampleAspectNum,
+                                 media.SampleAspectDen, output.Width, output.Height, firstAspect)
+                          .Padded();
+  }
+  const bool sameSize = media.Width == output.Width && media.Height == output.Height;
+  if (sameSize && scale.Bands == TPictureBands::None && !scale.Stretched) return std::nullopt;
+  return scale;
+}
+
+std::optional<TSoundResample> ResampleOf(const TSourceMedia &media, const TOutputOptions &record,
+                                         const TOutputOptions &finalRecord) {
+  TSoundResample sound{media.SampleRate, 0, media.Channels, 0};
+  // The intermediates' rate carries on where the output sets none.
+  sound.ToRate =
+      finalRecord.AudioSampleRate > 0 ? finalRecord.AudioSampleRate : record.AudioSampleRate;
+  sound.ToChannels = finalRecord.AudioChannels > 0 ? finalRecord.AudioChannels
+                     : record.AudioChannels > 0    ? record.AudioChannels
+                                                   : media.Channels;
+  if (sound.ToRate <= 0) sound.ToRate = media.SampleRate;
+  if (sound.ToRate == sound.FromRate && sound.ToChannels == sound.FromChannels)
+    return std::nullopt;
+  return sound;
+}
+
+std::optional<TFrameRateChange> FrameRateOf(const TSourceMedia &media,
+                                            const TOutputOptions &record) {
+  const double from = FramesPerSecond(media);
+  const double to = std::atof(record.FrameRate.c_str());
+  if (from <= 0 || to <= 0 || std::fabs(from - to) < kSameFrameRate) return std::nullopt;
+  return TFrameRateChange{from, to};
+}
+
+TSourceActions ReencodedActions(const TMergePlan &plan, const TMergeSource &source,
+                                const TMergeAudioFormat &audio,
+                                const TOutputOptions &finalRecord) {
+  TSourceActions actions;
+  const TSourceMedia &media = source.Media;
+  const TOutputOptions record = IntermediateRecord(plan, source, audio);
+  const bool filled = !FillerInput(plan, source, record).empty();
+  if (media.HasVideo && !finalRecord.DisableVideo) {
+    actions.Turn = media.Turn;
+    actions.Scale = ScaleOf(plan, source, record, OutputFrame(plan, finalRecord, record));
+    actions.FrameRate = FrameRateOf(media, record);
+  }
+  actions.AddsBlack = !media.HasVideo && filled;
+  actions.AddsSilence = !media.HasAudio && filled;
+  if (media.HasAudio && !finalRecord.DisableAudio)
+    actions.Resample = ResampleOf(media, record, finalRecord);
+  return actions;
+}
+
+// The sources' duration together; 0 when one of them does not tell it.
+std::int64_t TotalDuration(const TMergePlan &plan) {
+  std::int64_t total = 0;
+  for (const TMergeSource &source : plan.Sources) {
+    if (source.Media.DurationUs <= 0) return 0;
+    total += source.Media.DurationUs;
+  }
+  return total;
+}
+
+std::int64_t BytesOf(std::int64_t bitsPerSecond, std::int64_t durationUs) {
+  return static_cast<std::int64_t>(static_cast<double>(bitsPerSecond) * durationUs / 8e6);
+}
+
+// A copy keeps each source's bit rate; an encode writes the output's over
+// the whole duration. Any rate not known leaves the size unknown.
+void Estimate(const TMergePlan &plan, const TOutputOptions &finalRecord,
+              TMergePlanReport &report) {
+  report.DurationUs = TotalDuration(plan);
+  if (report.DurationUs <= 0) return;
+  if (report.Road.Road == TMergeRoad::StreamCopy) {
+    std::int64_t bytes = 0;
+    for (const TMergeSource &source : plan.Sources) {
+      if (source.Media.BitRate <= 0) return;
+      bytes += BytesOf(source.Media.BitRate, source.Media.DurationUs);
+    }
+    report.EstimatedBytes = bytes;
+    return;
+  }
+  const auto any = [&](bool TSourceMedia::*has) {
+    return std::any_of(plan.Sources.begin(), plan.Sources.end(),
+                       [&](const TMergeSource &s) { return s.Media.*has; });
+  };
+  const bool video = any(&TSourceMedia::HasVideo) && !finalRecord.DisableVideo;
+  const bool audio = any(&TSourceMedia::HasAudio) && !finalRecord.DisableAudio;
+  report.VideoBitRate = video ? std::max(finalRecord.VideoBitrate, 0) : 0;
+  report.AudioBitRate = audio ? std::max(finalRecord.AudioBitrate, 0) : 0;
+  if ((video && report.VideoBitRate == 0) || (audio && report.AudioBitRate == 0)) return;
+  report.EstimatedBytes =
+      BytesOf(static_cast<std::int64_t>(report.VideoBitRate) + report.AudioBitRate,
+              report.DurationUs);
+}
+
+}  // namespace
+
+double FramesPerSecond(const TSourceMedia &media) {
+  return media.FrameRateNum > 0 && media.FrameRateDen > 0
+             ? static_cast<double>(media.FrameRateNum) / media.FrameRateDen
+             : 0;
+}
+
+TPlanRoad ChooseRoad(TCopyRequest request, const std::string &mismatch) {
+  if (request == TCopyRequest::None) return {};
+  if (mismatch.empty())
+    return {true, TMergeRoad::StreamCopy, TRoadReason::StreamsMatch, {}};
+  return {request == TCopyRequest::OrReencode, TMergeRoad::Intermediates,
+          TRoadReason::StreamsDiffer, mismatch};
+}
+
+TMergePlanReport PlanReport(const TMergePlan &plan, const TPlanRoad &road) {
+  TMergePlanReport report;
+  report.Road = road;
+  const TMergeAudioFormat audio = MergeAudioFormat(plan);
+  const TOutputOptions finalRecord = FinalRecord(plan);
+  for (const TMergeSource &source : plan.Sources) {
+    TSourcePlan line{source.Input.FileName, source.Error, source.Media, {}};
+    if (line.Error.empty()) {
+      if (road.Road == TMergeRoad::StreamCopy)
+        line.Actions.Copied = true;
+      else
+        line.Actions = ReencodedActions(plan, source, audio, finalRecord);
+    }
+    report.Sources.push_back(line);
+  }
+  Estimate(plan, finalRecord, report);
+  return report;
+}
+
+}  // namespace velmora
