@@ -404,8 +404,8 @@ class TCustomFFmpeg {
   // -fail_undecodable before a run: a picture or sound stream whose format
   // the probe could not tell cannot be decoded at all.
   void CheckDecodableStreams() const;
-  // Whether the run decodes a picture stream of input `fileIndex`.
-  bool FileHasDecodedPictures(int fileIndex) const;
+  // The picture stream of input `fileIndex` that the run decodes, or null.
+  const InputStreamRecord *DecodedPictureStream(int fileIndex) const;
   void MakeResampler(OutputStreamRecord &output, int inRate, AVSampleFormat inFormat,
                      const AVChannelLayout &inLayout);
   void AdaptEncoderParameters(OutputStreamRecord &output);

@@ -410,13 +410,13 @@ int TCustomFFmpeg::DecodePacket(RunState &run, InputStreamRecord &source, const 
   return 0;
 }
 
-bool TCustomFFmpeg::FileHasDecodedPictures(int fileIndex) const {
-  if (!run_) return false;
+const InputStreamRecord *TCustomFFmpeg::DecodedPictureStream(int fileIndex) const {
+  if (!run_) return nullptr;
   for (const InputStreamRecord &input : run_->inputStreams)
     if (input.fileIndex == fileIndex && input.decodingNeeded &&
         input.stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)
-      return true;
-  return false;
+      return &input;
+  return nullptr;
 }
 
 bool TCustomFFmpeg::CorrectDiscontinuity(InputStreamRecord &source, AVPacket *packet) {
@@ -426,14 +426,20 @@ bool TCustomFFmpeg::CorrectDiscontinuity(InputStreamRecord &source, AVPacket *pa
     return false;
   const AVRational base = source.stream->time_base;
   const std::int64_t dts = ff.av_rescale_q(packet->dts, base, kMicroseconds);
-  const std::int64_t delta = dts - source.nextPts;
-  const double threshold = options_.dtsDeltaThreshold * 1000000.0;
   // Where a file has pictures, they set its clock: the time stamps of sound
-  // packets are less exact (uncompressed sound split across packets), and
-  // a small step back in them is no new part of the file.
+  // packets are less exact (uncompressed sound split across packets), so a
+  // small step back in them is no new part of the file, and a new part found
+  // by its sound begins where the pictures end.
   const bool sound = source.stream->codecpar->codec_type == AVMEDIA_TYPE_AUDIO;
-  const std::int64_t jitter = sound && FileHasDecodedPictures(source.fileIndex) ? kSoundJitterUs : 1;
-  if (!(std::fabs(static_cast<double>(delta)) > threshold || dts + jitter < source.pts)) return false;
+  const InputStreamRecord *pictures = sound ? DecodedPictureStream(source.fileIndex) : nullptr;
+  const std::int64_t jitter = pictures ? kSoundJitterUs : 1;
+  const std::int64_t reference =
+      pictures && pictures->nextPts != AV_NOPTS_VALUE ? pictures->nextPts : source.nextPts;
+  const std::int64_t delta = dts - reference;
+  const double threshold = options_.dtsDeltaThreshold * 1000000.0;
+  if (!(std::fabs(static_cast<double>(dts - source.nextPts)) > threshold ||
+        dts + jitter < source.pts))
+    return false;
   entry.tsOffset -= delta;
   if (options_.verbose >= 3)
     Log(1, Format("timestamp discontinuity %" PRId64 ", new offset= %" PRId64, delta,
