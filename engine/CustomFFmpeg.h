@@ -404,6 +404,8 @@ class TCustomFFmpeg {
   // -fail_undecodable before a run: a picture or sound stream whose format
   // the probe could not tell cannot be decoded at all.
   void CheckDecodableStreams() const;
+  // Moves a stream's packet clock to the end of `packet`.
+  void AdvancePacketClock(InputStreamRecord &source, const AVPacket *packet);
   // The picture stream of input `fileIndex` that the run decodes, or null.
   const InputStreamRecord *DecodedPictureStream(int fileIndex) const;
   void MakeResampler(OutputStreamRecord &output, int inRate, AVSampleFormat inFormat,

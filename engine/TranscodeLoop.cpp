@@ -410,6 +410,19 @@ int TCustomFFmpeg::DecodePacket(RunState &run, InputStreamRecord &source, const 
   return 0;
 }
 
+void TCustomFFmpeg::AdvancePacketClock(InputStreamRecord &source, const AVPacket *packet) {
+  const AVRational base = source.stream->time_base;
+  std::int64_t start = source.packetEnd;
+  if (packet->dts != AV_NOPTS_VALUE) start = ff.av_rescale_q(packet->dts, base, kMicroseconds);
+  if (start == AV_NOPTS_VALUE) return;
+  std::int64_t duration = ff.av_rescale_q(packet->duration, base, kMicroseconds);
+  if (duration <= 0 && source.stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
+    const AVRational rate = VideoRate(source);
+    if (rate.num > 0 && rate.den > 0) duration = ff.av_rescale_q(1, av_inv_q(rate), kMicroseconds);
+  }
+  source.packetEnd = start + std::max<std::int64_t>(duration, 0);
+}
+
 const InputStreamRecord *TCustomFFmpeg::DecodedPictureStream(int fileIndex) const {
   if (!run_) return nullptr;
   for (const InputStreamRecord &input : run_->inputStreams)
@@ -428,13 +441,15 @@ bool TCustomFFmpeg::CorrectDiscontinuity(InputStreamRecord &source, AVPacket *pa
   const std::int64_t dts = ff.av_rescale_q(packet->dts, base, kMicroseconds);
   // Where a file has pictures, they set its clock: the time stamps of sound
   // packets are less exact (uncompressed sound split across packets), so a
-  // small step back in them is no new part of the file, and a new part found
-  // by its sound begins where the pictures end.
+  // small step back in them is no new part of the file, and a new part
+  // begins where the pictures' packets end. Packets, not decoded frames:
+  // decoders running several frames at once give their frames late.
   const bool sound = source.stream->codecpar->codec_type == AVMEDIA_TYPE_AUDIO;
-  const InputStreamRecord *pictures = sound ? DecodedPictureStream(source.fileIndex) : nullptr;
-  const std::int64_t jitter = pictures ? kSoundJitterUs : 1;
+  const InputStreamRecord *pictures = DecodedPictureStream(source.fileIndex);
+  const std::int64_t jitter = sound && pictures ? kSoundJitterUs : 1;
+  const InputStreamRecord &clock = pictures ? *pictures : source;
   const std::int64_t reference =
-      pictures && pictures->nextPts != AV_NOPTS_VALUE ? pictures->nextPts : source.nextPts;
+      clock.packetEnd != AV_NOPTS_VALUE ? clock.packetEnd : source.nextPts;
   const std::int64_t delta = dts - reference;
   const double threshold = options_.dtsDeltaThreshold * 1000000.0;
   if (!(std::fabs(static_cast<double>(dts - source.nextPts)) > threshold ||
@@ -561,6 +576,7 @@ void TCustomFFmpeg::RunMainLoop(RunState &run) {
           }
         }
         CorrectDiscontinuity(input, packet);
+        AdvancePacketClock(input, packet);
         if (DecodePacket(run, input, packet) < 0) {
           const std::string message =
               Format("Error while decoding stream #%d.%d (%s)", input.fileIndex,

@@ -102,7 +102,11 @@ class RealSourceMergeTest : public JobFixture, public ::testing::WithParamInterf
     std::vector<std::string> files;
     for (const TRealSource &s : sources)
       files.push_back(CopyToSources(s.Name, test::MakeRealSource(s)));
-    result = Run(Plan(kMp4H264, files));
+    TMergePlan plan = Plan(kMp4H264, files);
+    // Decoders that run several pictures at once give them late, as they do
+    // on the command line by default.
+    plan.CodecThreads = 2;
+    result = Run(plan);
     EXPECT_EQ(result.Outcome, TMergeOutcome::Done)
         << int(result.Failure) << " " << result.FinalSetupError << result.FinalError;
     return test::MeasureMerge(result.OutputPath, sources);
@@ -146,7 +150,7 @@ TEST_P(RealSourceMergeTest, EveryFlashMeetsItsBeepAndBothTracksCoverTheOutput) {
   const double total = TotalSeconds(c.Sources);
   EXPECT_NEAR(m.VideoStart, 0, 0.045);
   EXPECT_NEAR(m.AudioStart, 0, 0.045);
-  EXPECT_NEAR(m.VideoEnd, total, 0.1);
+  EXPECT_NEAR(m.VideoEnd, total, 0.045);  // no picture lost or added at a joint
   EXPECT_NEAR(m.AudioEnd, total, 0.1);
 }
 
