@@ -2,30 +2,18 @@
 
 #include <vector>
 
+#include "app/PlanActionWords.h"
 #include "app/PlanNotation.h"
 
 namespace velmora {
 
 namespace {
 
-// The parts that are not empty, joined by `separator`.
-std::string Joined(const std::vector<std::string> &parts, const std::string &separator) {
-  std::string text;
-  for (const std::string &part : parts) {
-    if (part.empty()) continue;
-    if (!text.empty()) text += separator;
-    text += part;
-  }
-  return text;
-}
-
-std::string SizeText(int width, int height) {
-  return std::to_string(width) + "x" + std::to_string(height);
-}
+const TPlanWords kWords = {"旋转 ", "镜像", "镜像并", "重采样 ", "声道 ", "帧率 ", " → ", "，"};
 
 // How a player turns the picture (as the source is).
 std::string TurnFact(const TDisplayTurn &turn) {
-  return Joined({turn.Degrees ? "旋转 " + std::to_string(turn.Degrees) + "°" : "",
+  return Joined({turn.Degrees ? kWords.Turn + DegreesText(turn.Degrees) : "",
                  turn.Mirrored ? "镜像" : ""},
                 "，");
 }
@@ -57,28 +45,6 @@ std::string ScaleText(const TPictureScale &scale) {
   return text;
 }
 
-// Mirrored first, then turned, as the picture is made upright.
-std::string TurnText(const TDisplayTurn &turn) {
-  const std::string degrees = turn.Degrees ? "旋转 " + std::to_string(turn.Degrees) + "°" : "";
-  if (!turn.Mirrored) return degrees;
-  return degrees.empty() ? "镜像" : "镜像并" + degrees;
-}
-
-std::string ResampleText(const TSoundResample &sound) {
-  std::vector<std::string> parts;
-  if (sound.FromRate != sound.ToRate)
-    parts.push_back("重采样 " + std::to_string(sound.FromRate) + " → " +
-                    std::to_string(sound.ToRate) + " Hz");
-  if (sound.FromChannels != sound.ToChannels)
-    parts.push_back("声道 " + std::to_string(sound.FromChannels) + " → " +
-                    std::to_string(sound.ToChannels));
-  return Joined(parts, "，");
-}
-
-std::string FrameRateText(const TFrameRateChange &rate) {
-  return "帧率 " + NumberWord(rate.From, 2) + " → " + NumberWord(rate.To, 2);
-}
-
 std::string RoadText(const TPlanRoad &road) {
   if (!road.Possible) return "无法不重新编码而合并：" + road.Mismatch;
   switch (road.Reason) {
@@ -103,10 +69,10 @@ std::string SourceFactsText(const TSourcePlan &source) {
 std::string SourceActionsText(const TSourceActions &actions) {
   if (actions.Copied) return "原样复制";
   const std::string text =
-      Joined({actions.Scale ? ScaleText(*actions.Scale) : "", TurnText(actions.Turn),
+      Joined({actions.Scale ? ScaleText(*actions.Scale) : "", TurnText(actions.Turn, kWords),
               actions.AddsBlack ? "加入黑画面" : "", actions.AddsSilence ? "加入静音" : "",
-              actions.Resample ? ResampleText(*actions.Resample) : "",
-              actions.FrameRate ? FrameRateText(*actions.FrameRate) : ""},
+              actions.Resample ? ResampleText(*actions.Resample, kWords) : "",
+              actions.FrameRate ? FrameRateText(*actions.FrameRate, kWords) : ""},
              "；");
   return text.empty() ? "仅重新编码" : text;
 }

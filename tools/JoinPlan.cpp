@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "app/PlanActionWords.h"
 #include "app/PlanNotation.h"
 #include "media/JsonText.h"
 #include "tools/JoinProgress.h"
@@ -13,22 +14,8 @@ namespace {
 
 constexpr const char *kColumnGap = "  ";
 constexpr const char *kNoAction = "-";
-
-std::string Joined(const std::vector<std::string> &parts, const std::string &separator) {
-  std::string text;
-  for (const std::string &part : parts) {
-    if (part.empty()) continue;
-    if (!text.empty()) text += separator;
-    text += part;
-  }
-  return text;
-}
-
-std::string SizeText(int width, int height) {
-  return std::to_string(width) + "x" + std::to_string(height);
-}
-
-std::string Degrees(int degrees) { return std::to_string(degrees) + "°"; }
+const TPlanWords kWords = {"turn ", "mirror", "mirror and ", "resample ",
+                           "channels ", "frame rate ", " -> ", ", "};
 
 std::string VideoFacts(const TSourceMedia &media) {
   if (!media.HasVideo) return "no picture";
@@ -37,7 +24,7 @@ std::string VideoFacts(const TSourceMedia &media) {
   if (const std::string aspect = AspectWord(media); !aspect.empty())
     picture += " (shown " + aspect + ")";
   const double rate = FramesPerSecond(media);
-  return Joined({picture, media.Turn.Degrees ? "turned " + Degrees(media.Turn.Degrees) : "",
+  return Joined({picture, media.Turn.Degrees ? "turned " + DegreesText(media.Turn.Degrees) : "",
                  media.Turn.Mirrored ? "mirrored" : "",
                  rate > 0 ? NumberWord(rate, 2) + " fps" +
                                 (media.VariableFrameRate ? " (variable)" : " (constant)")
@@ -64,28 +51,6 @@ std::string ScaleText(const TPictureScale &scale) {
   if (scale.Stretched) return text + ", stretched";
   if (const char *bands = BandsName(scale.Bands)) return text + ", bands " + bands;
   return text;
-}
-
-// Mirrored first, then turned, as the picture is made upright.
-std::string TurnText(const TDisplayTurn &turn) {
-  const std::string degrees = turn.Degrees ? "turn " + Degrees(turn.Degrees) : "";
-  if (!turn.Mirrored) return degrees;
-  return degrees.empty() ? "mirror" : "mirror and " + degrees;
-}
-
-std::string ResampleText(const TSoundResample &sound) {
-  std::vector<std::string> parts;
-  if (sound.FromRate != sound.ToRate)
-    parts.push_back("resample " + std::to_string(sound.FromRate) + " -> " +
-                    std::to_string(sound.ToRate) + " Hz");
-  if (sound.FromChannels != sound.ToChannels)
-    parts.push_back("channels " + std::to_string(sound.FromChannels) + " -> " +
-                    std::to_string(sound.ToChannels));
-  return Joined(parts, ", ");
-}
-
-std::string FrameRateText(const TFrameRateChange &rate) {
-  return "frame rate " + NumberWord(rate.From, 2) + " -> " + NumberWord(rate.To, 2);
 }
 
 std::string Reason(const TPlanRoad &road) {
@@ -242,11 +207,11 @@ std::string SourceFactsLine(const TSourcePlan &source) {
 std::string SourceActionsLine(const TSourceActions &actions) {
   if (actions.Copied) return "copy as is";
   const std::string text =
-      Joined({actions.Scale ? ScaleText(*actions.Scale) : "", TurnText(actions.Turn),
+      Joined({actions.Scale ? ScaleText(*actions.Scale) : "", TurnText(actions.Turn, kWords),
               actions.AddsBlack ? "add black pictures" : "",
               actions.AddsSilence ? "add silence" : "",
-              actions.Resample ? ResampleText(*actions.Resample) : "",
-              actions.FrameRate ? FrameRateText(*actions.FrameRate) : ""},
+              actions.Resample ? ResampleText(*actions.Resample, kWords) : "",
+              actions.FrameRate ? FrameRateText(*actions.FrameRate, kWords) : ""},
              "; ");
   return text.empty() ? "re-encode only" : text;
 }

@@ -23,36 +23,6 @@ std::string Seconds(double value) {
   return text;
 }
 
-// The first channel's sample `i` of a decoded audio frame, full scale 1.
-double Sample(const AVFrame *frame, int i) {
-  const int channels = frame->ch_layout.nb_channels;
-  const std::uint8_t *data = frame->data[0];
-  switch (frame->format) {
-    case AV_SAMPLE_FMT_S16:
-      return reinterpret_cast<const std::int16_t *>(data)[i * channels] / 32768.0;
-    case AV_SAMPLE_FMT_S16P:
-      return reinterpret_cast<const std::int16_t *>(data)[i] / 32768.0;
-    case AV_SAMPLE_FMT_S32:
-      return reinterpret_cast<const std::int32_t *>(data)[i * channels] / 2147483648.0;
-    case AV_SAMPLE_FMT_S32P:
-      return reinterpret_cast<const std::int32_t *>(data)[i] / 2147483648.0;
-    case AV_SAMPLE_FMT_FLT:
-      return reinterpret_cast<const float *>(data)[i * channels];
-    case AV_SAMPLE_FMT_FLTP:
-      return reinterpret_cast<const float *>(data)[i];
-    case AV_SAMPLE_FMT_DBL:
-      return reinterpret_cast<const double *>(data)[i * channels];
-    case AV_SAMPLE_FMT_DBLP:
-      return reinterpret_cast<const double *>(data)[i];
-    case AV_SAMPLE_FMT_U8:
-      return (data[i * channels] - 128) / 128.0;
-    case AV_SAMPLE_FMT_U8P:
-      return (data[i] - 128) / 128.0;
-    default:
-      return 0;
-  }
-}
-
 double AverageLuma(const AVFrame *frame) {
   double sum = 0;
   for (int y = 0; y < frame->height; ++y)
@@ -92,7 +62,7 @@ class TOnsets {
   void Sound(const AVFrame *frame, double time) {
     for (int i = 0; i < frame->nb_samples; ++i) {
       const double t = time + static_cast<double>(i) / frame->sample_rate;
-      if (std::fabs(Sample(frame, i)) < kLoud) continue;
+      if (std::fabs(FirstChannelSample(frame, i)) < kLoud) continue;
       if (t - lastLoud_ >= kQuietBefore) found_.Beeps.push_back(t);
       lastLoud_ = t;
     }
@@ -145,6 +115,35 @@ std::vector<std::string> BeepInput(double seconds, int sampleRate, int channels)
 }
 
 }  // namespace
+
+double FirstChannelSample(const AVFrame *frame, int i) {
+  const int channels = frame->ch_layout.nb_channels;
+  const std::uint8_t *data = frame->data[0];
+  switch (frame->format) {
+    case AV_SAMPLE_FMT_S16:
+      return reinterpret_cast<const std::int16_t *>(data)[i * channels] / 32768.0;
+    case AV_SAMPLE_FMT_S16P:
+      return reinterpret_cast<const std::int16_t *>(data)[i] / 32768.0;
+    case AV_SAMPLE_FMT_S32:
+      return reinterpret_cast<const std::int32_t *>(data)[i * channels] / 2147483648.0;
+    case AV_SAMPLE_FMT_S32P:
+      return reinterpret_cast<const std::int32_t *>(data)[i] / 2147483648.0;
+    case AV_SAMPLE_FMT_FLT:
+      return reinterpret_cast<const float *>(data)[i * channels];
+    case AV_SAMPLE_FMT_FLTP:
+      return reinterpret_cast<const float *>(data)[i];
+    case AV_SAMPLE_FMT_DBL:
+      return reinterpret_cast<const double *>(data)[i * channels];
+    case AV_SAMPLE_FMT_DBLP:
+      return reinterpret_cast<const double *>(data)[i];
+    case AV_SAMPLE_FMT_U8:
+      return (data[i * channels] - 128) / 128.0;
+    case AV_SAMPLE_FMT_U8P:
+      return (data[i] - 128) / 128.0;
+    default:
+      return 0;
+  }
+}
 
 std::vector<double> FlashMoments(double seconds) { return {0.2, seconds - 0.4}; }
 

@@ -6,7 +6,12 @@
 #include <string>
 #include <vector>
 
+struct AVFrame;
+
 namespace velmora::test {
+
+// The first channel's sample `i` of a decoded audio frame, full scale 1.
+double FirstChannelSample(const AVFrame *frame, int i);
 
 // The moments (seconds into a source) at which its flashes and beeps start.
 std::vector<double> FlashMoments(double seconds);

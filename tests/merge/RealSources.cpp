@@ -77,35 +77,6 @@ std::vector<std::string> SourceArgs(const TRealSource &s) {
 
 // ---- Measuring ---------------------------------------------------------------------
 
-double Sample(const AVFrame *frame, int i) {
-  const int channels = frame->ch_layout.nb_channels;
-  const std::uint8_t *data = frame->data[0];
-  switch (frame->format) {
-    case AV_SAMPLE_FMT_S16:
-      return reinterpret_cast<const std::int16_t *>(data)[i * channels] / 32768.0;
-    case AV_SAMPLE_FMT_S16P:
-      return reinterpret_cast<const std::int16_t *>(data)[i] / 32768.0;
-    case AV_SAMPLE_FMT_S32:
-      return reinterpret_cast<const std::int32_t *>(data)[i * channels] / 2147483648.0;
-    case AV_SAMPLE_FMT_S32P:
-      return reinterpret_cast<const std::int32_t *>(data)[i] / 2147483648.0;
-    case AV_SAMPLE_FMT_FLT:
-      return reinterpret_cast<const float *>(data)[i * channels];
-    case AV_SAMPLE_FMT_FLTP:
-      return reinterpret_cast<const float *>(data)[i];
-    case AV_SAMPLE_FMT_DBL:
-      return reinterpret_cast<const double *>(data)[i * channels];
-    case AV_SAMPLE_FMT_DBLP:
-      return reinterpret_cast<const double *>(data)[i];
-    case AV_SAMPLE_FMT_U8:
-      return (data[i * channels] - 128) / 128.0;
-    case AV_SAMPLE_FMT_U8P:
-      return (data[i] - 128) / 128.0;
-    default:
-      return 0;
-  }
-}
-
 // 8-bit luma of a decoded picture (the high byte of deeper formats).
 int Luma(const AVFrame *frame, int x, int y) {
   const std::uint8_t *row = frame->data[0] + static_cast<std::ptrdiff_t>(y) * frame->linesize[0];
@@ -196,7 +167,7 @@ class TMeasurer {
     m_.AudioEnd = std::max(m_.AudioEnd, t + static_cast<double>(f->nb_samples) / f->sample_rate);
     for (int i = 0; i < f->nb_samples; ++i) {
       const double at = t + static_cast<double>(i) / f->sample_rate;
-      if (std::fabs(Sample(f, i)) < kLoud) continue;
+      if (std::fabs(FirstChannelSample(f, i)) < kLoud) continue;
       if (at - lastLoud_ >= kQuietBefore) Note(m_.Beeps, at);
       lastLoud_ = at;
     }

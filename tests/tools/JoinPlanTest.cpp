@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "JoinToolRun.h"
 #include "support/TestSupport.h"
 
 namespace velmora {
@@ -13,17 +14,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct ToolRun {
-  int status;
-  std::string output;  // stdout and stderr
-};
-
-ToolRun RunJoin(std::vector<std::string> args) {
-  args.insert(args.begin(), VELMORA_JOIN);
-  ToolRun run{};
-  run.status = test::RunProgram(args, &run.output);
-  return run;
-}
+using test::RunJoin;
+using test::ToolRun;
 
 bool Has(const std::string &text, const std::string &part) {
   return text.find(part) != std::string::npos;

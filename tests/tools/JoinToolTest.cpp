@@ -15,6 +15,7 @@
 #include <thread>
 #include <tuple>
 
+#include "JoinToolRun.h"
 #include "support/TestSupport.h"
 
 namespace velmora {
@@ -22,17 +23,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct ToolRun {
-  int status;
-  std::string output;  // stdout and stderr
-};
-
-ToolRun RunJoin(std::vector<std::string> args) {
-  args.insert(args.begin(), VELMORA_JOIN);
-  ToolRun run{};
-  run.status = test::RunProgram(args, &run.output);
-  return run;
-}
+using test::RunJoin;
+using test::ToolRun;
 
 std::string Probe(const std::string &path, const std::string &entries) {
   std::string text;
