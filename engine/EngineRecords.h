@@ -97,8 +97,8 @@ struct InputStreamRecord {
   std::int64_t start = 0;  // wall clock at set-up with -re
   std::int64_t nextPts = AV_NOPTS_VALUE;  // microseconds
   std::int64_t pts = 0;                   // microseconds
-  // Where the latest packet read ends (microseconds): the stream's clock as
-  // read, ahead of its decoded frames by the decoder's delay.
+  // Where what the packets read so far show ends (microseconds): the
+  // stream's clock as read, ahead of its decoded frames by the decoder's delay.
   std::int64_t packetEnd = AV_NOPTS_VALUE;
   bool isStart = true;
   bool flushed = false;

@@ -412,15 +412,23 @@ int TCustomFFmpeg::DecodePacket(RunState &run, InputStreamRecord &source, const 
 
 void TCustomFFmpeg::AdvancePacketClock(InputStreamRecord &source, const AVPacket *packet) {
   const AVRational base = source.stream->time_base;
-  std::int64_t start = source.packetEnd;
-  if (packet->dts != AV_NOPTS_VALUE) start = ff.av_rescale_q(packet->dts, base, kMicroseconds);
-  if (start == AV_NOPTS_VALUE) return;
   std::int64_t duration = ff.av_rescale_q(packet->duration, base, kMicroseconds);
   if (duration <= 0 && source.stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
     const AVRational rate = VideoRate(source);
     if (rate.num > 0 && rate.den > 0) duration = ff.av_rescale_q(1, av_inv_q(rate), kMicroseconds);
   }
-  source.packetEnd = start + std::max<std::int64_t>(duration, 0);
+  duration = std::max<std::int64_t>(duration, 0);
+  // The end of what is shown: presentation times where packets have them
+  // (decoding times run a picture or more ahead of them), else the packets'
+  // durations added up from the first decoding time.
+  if (packet->pts != AV_NOPTS_VALUE) {
+    const std::int64_t end = ff.av_rescale_q(packet->pts, base, kMicroseconds) + duration;
+    source.packetEnd = source.packetEnd == AV_NOPTS_VALUE ? end : std::max(source.packetEnd, end);
+  } else if (source.packetEnd != AV_NOPTS_VALUE) {
+    source.packetEnd += duration;
+  } else if (packet->dts != AV_NOPTS_VALUE) {
+    source.packetEnd = ff.av_rescale_q(packet->dts, base, kMicroseconds) + duration;
+  }
 }
 
 const InputStreamRecord *TCustomFFmpeg::DecodedPictureStream(int fileIndex) const {
@@ -448,9 +456,13 @@ bool TCustomFFmpeg::CorrectDiscontinuity(InputStreamRecord &source, AVPacket *pa
   const InputStreamRecord *pictures = DecodedPictureStream(source.fileIndex);
   const std::int64_t jitter = sound && pictures ? kSoundJitterUs : 1;
   const InputStreamRecord &clock = pictures ? *pictures : source;
-  const std::int64_t reference =
-      clock.packetEnd != AV_NOPTS_VALUE ? clock.packetEnd : source.nextPts;
-  const std::int64_t delta = dts - reference;
+  // The new part's first packet is shown where the pictures shown so far
+  // end (by its presentation time, where it has one).
+  const bool shown = clock.packetEnd != AV_NOPTS_VALUE;
+  const std::int64_t at = shown && packet->pts != AV_NOPTS_VALUE
+                              ? ff.av_rescale_q(packet->pts, base, kMicroseconds)
+                              : dts;
+  const std::int64_t delta = at - (shown ? clock.packetEnd : source.nextPts);
   const double threshold = options_.dtsDeltaThreshold * 1000000.0;
   if (!(std::fabs(static_cast<double>(dts - source.nextPts)) > threshold ||
         dts + jitter < source.pts))

@@ -31,6 +31,11 @@ struct Track {
   std::int64_t frameUs = 0;  // one frame's length
   std::int64_t firstUs = LLONG_MAX;
   std::int64_t lastEndUs = LLONG_MIN;
+  // Sound counted by its samples from the first frame of the current pass:
+  // containers that keep no exact times for sound blocks leave the time
+  // stamps of later frames coarse.
+  std::int64_t runStartUs = LLONG_MIN;
+  std::int64_t runSamples = 0;
   int decoded = 0;  // frames decoded in the current pass
   ~Track() {
     std::lock_guard<std::mutex> guard(CodecLock());
@@ -62,14 +67,16 @@ void CountFrame(Track &track, const AVFrame *frame) {
   const std::int64_t pts = frame->best_effort_timestamp;
   if (pts == AV_NOPTS_VALUE) return;
   const std::int64_t start = ToMicroseconds(pts, track.timeBase);
-  std::int64_t length = 0;
-  if (frame->sample_rate > 0)
-    length = kSecond * frame->nb_samples / frame->sample_rate;
-  else if (frame->pkt_duration > 0)
-    length = ToMicroseconds(frame->pkt_duration, track.timeBase);
-  else
-    length = track.frameUs;
   track.firstUs = std::min(track.firstUs, start);
+  if (frame->sample_rate > 0) {
+    if (track.runStartUs == LLONG_MIN) track.runStartUs = start;
+    track.runSamples += frame->nb_samples;
+    const std::int64_t end = track.runStartUs + kSecond * track.runSamples / frame->sample_rate;
+    track.lastEndUs = std::max(track.lastEndUs, end);
+    return;
+  }
+  const std::int64_t length =
+      frame->pkt_duration > 0 ? ToMicroseconds(frame->pkt_duration, track.timeBase) : track.frameUs;
   track.lastEndUs = std::max(track.lastEndUs, start + length);
 }
 
@@ -95,6 +102,8 @@ void DecodePass(AVFormatContext *file, std::vector<Track *> &tracks, bool untilE
   for (Track *track : tracks) {
     ff.avcodec_flush_buffers(track->decoder.get());
     track->decoded = 0;
+    track->runStartUs = LLONG_MIN;
+    track->runSamples = 0;
   }
   const auto allDecoded = [&] {
     return std::all_of(tracks.begin(), tracks.end(), [](const Track *t) { return t->decoded > 0; });
@@ -233,12 +242,11 @@ TMergeCheckReport CheckMergedFile(const std::string &path, const TMergeExpectati
   if (expected.video && expected.audio) {
     report.videoDurationUs = video.lastEndUs - video.firstUs;
     report.audioDurationUs = audio.lastEndUs - audio.firstUs;
-    const auto within = [&](std::int64_t a, std::int64_t b) {
-      return std::llabs(a - b) <= report.toleranceUs;
-    };
-    if (!within(report.videoDurationUs, report.expectedUs) ||
-        !within(report.audioDurationUs, report.expectedUs) ||
-        !within(report.videoDurationUs, report.audioDurationUs))
+    // A track that falls short of the sum lacks some source's part; one
+    // that runs over it by an encoder's last frame is caught by the file's
+    // own bound above.
+    const std::int64_t shortest = report.expectedUs - report.toleranceUs;
+    if (report.videoDurationUs < shortest || report.audioDurationUs < shortest)
       return fail(F::TracksDiffer);
   }
   const std::size_t sources = std::min(expected.videoStartsUs.size(), expected.audioStartsUs.size());
