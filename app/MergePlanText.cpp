@@ -51,8 +51,12 @@ std::string RoadText(const TPlanRoad &road) {
     case TRoadReason::StreamsMatch:
       return "合并方式：直接复制数据流，不重新编码（各文件的数据流参数相同）";
     case TRoadReason::StreamsDiffer:
+      if (road.Road == TMergeRoad::OnePass)
+        return "合并方式：一次编码，不生成临时文件（无法直接复制：" + road.Mismatch + "）";
       return "合并方式：先转换为中间文件再合并编码（无法直接复制：" + road.Mismatch + "）";
     default:
+      if (road.Road == TMergeRoad::OnePass)
+        return "合并方式：各文件只解码一次，直接编码为输出格式（一次编码，不生成临时文件）";
       return "合并方式：各文件先转换为同一格式的中间文件，再拼接并编码为输出格式";
   }
 }

@@ -182,8 +182,11 @@ void TCustomFFmpeg::EncodeAudioFrames(OutputStreamRecord &output, bool last) {
     // At an exact end the encoder gets no more; one that takes whole frames
     // only gets the last one filled with silence.
     int frameSamples = samples;
-    if (const std::int64_t end = ExactEnd({1, enc->sample_rate}); end >= 0) {
+    if (const std::int64_t end = ExactEnd(output, {1, enc->sample_rate}); end >= 0) {
       samples = static_cast<int>(std::min<std::int64_t>(samples, end - output.samplesEncoded));
+      // A joined part before the last hands a short rest on to the next
+      // part rather than filling a frame with silence in the middle.
+      if (joinMode_ && !LastSegment(output) && !variable && samples < enc->frame_size) return;
       frameSamples = variable || shortLast ? samples : enc->frame_size;
     }
     if (samples <= 0) return;
@@ -285,35 +288,64 @@ void TCustomFFmpeg::EncodeAudio(OutputStreamRecord &output, InputStreamRecord &s
   EncodeAudioFrames(output, false);
 }
 
+// What the resampler still holds goes to the FIFO.
+void TCustomFFmpeg::DrainResampler(OutputStreamRecord &output) {
+  if (!output.resampler || !output.fifo) return;
+  AVCodecContext *enc = output.config->codec.get();
+  const int pending = ff.swr_get_out_samples(output.resampler.get(), 0);
+  if (pending <= 0) return;
+  ReserveAudio(output.convertedAudio, pending, enc->sample_fmt, enc->ch_layout, enc->sample_rate);
+  const int got =
+      ff.swr_convert(output.resampler.get(), output.convertedAudio->data, pending, nullptr, 0);
+  if (got > 0) WriteFifo(output.fifo.get(), output.convertedAudio->data, got);
+}
+
+// Sound that ends before the exact end is followed by silence up to it.
+void TCustomFFmpeg::FillSoundToExactEnd(OutputStreamRecord &output) {
+  AVCodecContext *enc = output.config->codec.get();
+  const std::int64_t end = ExactEnd(output, {1, enc->sample_rate});
+  if (end < 0) return;
+  const std::int64_t missing =
+      end - output.samplesEncoded - ff.av_audio_fifo_size(output.fifo.get());
+  constexpr int kStep = 65536;
+  for (std::int64_t left = missing; left > 0; left -= kStep) {
+    const int count = static_cast<int>(std::min<std::int64_t>(left, kStep));
+    ReserveAudio(output.silence, count, enc->sample_fmt, enc->ch_layout, enc->sample_rate);
+    ff.av_samples_set_silence(output.silence->extended_data, 0, count, enc->ch_layout.nb_channels,
+                              enc->sample_fmt);
+    WriteFifo(output.fifo.get(), output.silence->extended_data, count);
+  }
+}
+
 void TCustomFFmpeg::FlushAudioBuffer(OutputStreamRecord &output) {
   if (!output.fifo) return;
-  AVCodecContext *enc = output.config->codec.get();
-  // What the resampler still holds comes out first.
-  if (output.resampler) {
-    const int pending = ff.swr_get_out_samples(output.resampler.get(), 0);
-    if (pending > 0) {
-      ReserveAudio(output.convertedAudio, pending, enc->sample_fmt, enc->ch_layout,
-                   enc->sample_rate);
-      const int got =
-          ff.swr_convert(output.resampler.get(), output.convertedAudio->data, pending, nullptr, 0);
-      if (got > 0) WriteFifo(output.fifo.get(), output.convertedAudio->data, got);
-    }
-  }
-  // Sound that ends before the exact end is followed by silence up to it.
-  if (const std::int64_t end = ExactEnd({1, enc->sample_rate}); end >= 0) {
-    const std::int64_t missing =
-        end - output.samplesEncoded - ff.av_audio_fifo_size(output.fifo.get());
-    constexpr int kStep = 65536;
-    for (std::int64_t left = missing; left > 0; left -= kStep) {
-      const int count = static_cast<int>(std::min<std::int64_t>(left, kStep));
-      ReserveAudio(output.silence, count, enc->sample_fmt, enc->ch_layout, enc->sample_rate);
-      ff.av_samples_set_silence(output.silence->extended_data, 0, count,
-                                enc->ch_layout.nb_channels, enc->sample_fmt);
-      WriteFifo(output.fifo.get(), output.silence->extended_data, count);
-    }
-  }
+  DrainResampler(output);
+  FillSoundToExactEnd(output);
   EncodeAudioFrames(output, true);
   ff.av_audio_fifo_reset(output.fifo.get());
+}
+
+void TCustomFFmpeg::EndSoundPart(OutputStreamRecord &output) {
+  if (!output.fifo) return;
+  AVCodecContext *enc = output.config->codec.get();
+  DrainResampler(output);
+  const std::int64_t end = ExactEnd(output, {1, enc->sample_rate});
+  if (end < 0) return;
+  FillSoundToExactEnd(output);
+  EncodeAudioFrames(output, false);
+  // Sound beyond the part's end (a source whose sound outlasts its
+  // pictures) goes; what is left is shorter than an encoder frame.
+  AVAudioFifo *fifo = output.fifo.get();
+  const int kept = static_cast<int>(std::max<std::int64_t>(end - output.samplesEncoded, 0));
+  const int held = ff.av_audio_fifo_size(fifo);
+  if (held <= kept) return;
+  ReserveAudio(output.convertedAudio, std::max(kept, 1), enc->sample_fmt, enc->ch_layout,
+               enc->sample_rate);
+  if (ff.av_audio_fifo_read(fifo, reinterpret_cast<void **>(output.convertedAudio->data), kept) <
+      kept)
+    throw FFmpegException("Audio encoding failed");
+  ff.av_audio_fifo_reset(fifo);
+  if (kept > 0) WriteFifo(fifo, output.convertedAudio->data, kept);
 }
 
 }  // namespace velmora

@@ -284,6 +284,8 @@ class TCustomFFmpeg {
   void OptRecordingTime(const TOptionRow &row, const std::string &value);
   void OptStartTime(const TOptionRow &row, const std::string &value);
   void OptInputTsOffset(const TOptionRow &row, const std::string &value);
+  void OptJoinPad(const TOptionRow &row, const std::string &value);
+  void OptJoinDuration(const TOptionRow &row, const std::string &value);
   void OptTimestamp(const TOptionRow &row, const std::string &value);
   void OptInputTsScale(const TOptionRow &row, const std::string &value);
   void OptMetadata(const TOptionRow &row, const std::string &value);
@@ -390,8 +392,41 @@ class TCustomFFmpeg {
                  int inRate, AVSampleFormat inFormat, const AVChannelLayout &inLayout);
   void EncodeAudioFrames(OutputStreamRecord &output, bool last);
   // -exact_duration: the end of the output in `unit` (whole pictures when
-  // it has a picture), or -1 when no exact end applies.
-  std::int64_t ExactEnd(AVRational unit) const;
+  // it has a picture), or -1 when no exact end applies. In a join: the end
+  // of `output`'s part.
+  std::int64_t ExactEnd(const OutputStreamRecord &output, AVRational unit) const;
+  // Sound: what the resampler holds goes to the FIFO; silence up to the
+  // exact end; at the end of a joined part (not the last), whole frames up
+  // to its end are encoded and nothing beyond it is kept.
+  void DrainResampler(OutputStreamRecord &output);
+  void FillSoundToExactEnd(OutputStreamRecord &output);
+  void EndSoundPart(OutputStreamRecord &output);
+
+  // ---- joined inputs (engine/JoinSegments.cpp) ----
+  // The bands around an output stream's pictures: its input's in a join
+  // where they were set, otherwise the -pad options.
+  struct TBands {
+    int top = 0, bottom = 0, left = 0, right = 0;
+  };
+  TBands BandsOf(const OutputStreamRecord &output) const;
+  // The parts' ends, counted from the start of the output in whole
+  // pictures when it has pictures (else microseconds), from each input's
+  // -join_duration; -1 from the first input without one.
+  void ComputeSegmentEnds(RunState &run) const;
+  // The end of part `segment` in `unit`, or -1 when it has no exact end.
+  std::int64_t SegmentEnd(int segment, AVRational unit) const;
+  bool LastSegment(const OutputStreamRecord &output) const;
+  // Every stream of the part made as long as the part: sound filled or
+  // cut, pictures repeated (black where the input has none).
+  void CloseSegment(RunState &run, int segment);
+  // Hands the state of each stream of a finished part to the next part's
+  // record: its counts, its held sound and its last picture.
+  void CarryToNextSegment(RunState &run, int segment);
+  // Drains the encoders of a part at the end of the run.
+  void DrainSegment(RunState &run, int segment);
+  // A black picture of the encoder's size and format as the latest picture.
+  void SetBlackPicture(OutputStreamRecord &output);
+  // ---- end of joined inputs ----
   // -exact_duration at the end of the input: the last picture repeated up
   // to the exact end.
   void FillPicturesToExactEnd(OutputStreamRecord &output);

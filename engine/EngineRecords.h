@@ -42,6 +42,12 @@ struct InputEntry {
   std::array<double, kMaxStreamsPerInput> tsScale{};  // 0: no scaling
   std::vector<Stream> streams;
   int durationMs = -1;  // -1 when the file does not report one
+  // In a join: the bands around this input's pictures (top, bottom, left,
+  // right) when set, and its part's exact length in microseconds (0: as
+  // long as its streams run).
+  std::array<int, 4> joinPad{};
+  bool joinPadSet = false;
+  std::int64_t joinDurationUs = 0;
 };
 
 // One stream of an output file: what the muxer needs beside the library's
@@ -120,6 +126,9 @@ struct OutputStreamRecord {
   OutputStreamConfig *config = nullptr;
   AVStream *stream = nullptr;
   bool encodingNeeded = false;
+  // In a join: the segment's input has no stream of this kind; the record
+  // is fed by none and fills its part with silence or black pictures.
+  bool fillOnly = false;
   int frameNumber = 0;
   InputStreamRecord *sync = nullptr;
   std::int64_t syncPts = 0;  // frames (video) or samples (audio) written

@@ -16,8 +16,9 @@ namespace {
 constexpr AVRational kMicroseconds{1, AV_TIME_BASE};
 }  // namespace
 
-std::int64_t TCustomFFmpeg::ExactEnd(AVRational unit) const {
-  if (!options_.exactDuration || joinMode_ || !run_ ||
+std::int64_t TCustomFFmpeg::ExactEnd(const OutputStreamRecord &output, AVRational unit) const {
+  if (joinMode_) return SegmentEnd(output.fileIndex, unit);
+  if (!options_.exactDuration || !run_ ||
       options_.recordingTime == std::numeric_limits<std::int64_t>::max())
     return -1;
   for (const OutputStreamRecord &output : run_->outputStreams) {
@@ -31,7 +32,7 @@ std::int64_t TCustomFFmpeg::ExactEnd(AVRational unit) const {
 }
 
 void TCustomFFmpeg::FillPicturesToExactEnd(OutputStreamRecord &output) {
-  const std::int64_t end = ExactEnd(output.config->codec->time_base);
+  const std::int64_t end = ExactEnd(output, output.config->codec->time_base);
   if (end > output.frameNumber)
     RepeatLastPicture(output,
                       static_cast<int>(std::min<std::int64_t>(end - output.frameNumber, INT_MAX)));

@@ -118,6 +118,9 @@ void TCustomFFmpeg::ResetAfterInput() {
   options_.videoCodecName.reset();
   options_.audioCodecName.reset();
   options_.subtitleCodecName.reset();
+  options_.joinPad = {};
+  options_.joinPadSet = false;
+  options_.joinDuration = 0;
 }
 
 int TCustomFFmpeg::InterruptCallback(void *opaque) {
@@ -307,6 +310,9 @@ bool TCustomFFmpeg::OpenInputFile(const std::string &fileName) {
   entry->tsOffset =
       options_.copyTimestamps ? options_.inputTsOffset : options_.inputTsOffset - timestamp;
   entry->tsScale = options_.inputTsScale[inputs_.size()];
+  entry->joinPad = options_.joinPad;
+  entry->joinPadSet = options_.joinPadSet;
+  entry->joinDurationUs = std::max<std::int64_t>(options_.joinDuration, 0);
 
   if (options_.verbose >= 0)
     ff.av_dump_format(context, static_cast<int>(inputs_.size()), url.c_str(), 0);

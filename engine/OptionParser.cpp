@@ -164,6 +164,8 @@ std::span<const TCustomFFmpeg::TOptionRow> TCustomFFmpeg::OptionTable() {
       Handled("t", &T::OptRecordingTime),
       Handled("ss", &T::OptStartTime),
       Handled("itsoffset", &T::OptInputTsOffset),
+      Handled("join_pad", &T::OptJoinPad),
+      Handled("join_duration", &T::OptJoinDuration),
       Handled("timestamp", &T::OptTimestamp),
       Handled("itsscale", &T::OptInputTsScale),
       Handled("metadata", &T::OptMetadata),
@@ -330,6 +332,29 @@ void TCustomFFmpeg::OptStartTime(const TOptionRow &row, const std::string &value
 
 void TCustomFFmpeg::OptInputTsOffset(const TOptionRow &row, const std::string &value) {
   options_.inputTsOffset = ParseTimeValue(std::string(row.name), value, true);
+}
+
+// top:bottom:left:right, each even and not negative.
+void TCustomFFmpeg::OptJoinPad(const TOptionRow &row, const std::string &value) {
+  std::array<int, 4> bands{};
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < bands.size(); ++i) {
+    const std::size_t end = i + 1 < bands.size() ? value.find(':', at) : value.size();
+    const std::string item = value.substr(at, end == std::string::npos ? end : end - at);
+    char *rest = nullptr;
+    const long band = std::strtol(item.c_str(), &rest, 10);
+    if (end == std::string::npos || item.empty() || *rest || band < 0 || band > 65536 || band % 2)
+      throw FFmpegException("Invalid -" + std::string(row.name) + " value '" + value +
+                            "': four even band sizes top:bottom:left:right are expected");
+    bands[i] = static_cast<int>(band);
+    at = end + 1;
+  }
+  options_.joinPad = bands;
+  options_.joinPadSet = true;
+}
+
+void TCustomFFmpeg::OptJoinDuration(const TOptionRow &row, const std::string &value) {
+  options_.joinDuration = ParseTimeValue(std::string(row.name), value, true);
 }
 
 void TCustomFFmpeg::OptTimestamp(const TOptionRow &row, const std::string &value) {

@@ -160,6 +160,12 @@ struct TOptionState {
   std::int64_t recordingTime = std::numeric_limits<std::int64_t>::max();
   std::int64_t startTime = 0;
   std::int64_t inputTsOffset = 0;
+  // -join_pad and -join_duration for the input opened next: in a join, the
+  // bands around that input's pictures (top, bottom, left, right; the
+  // frame size is the encoder's) and its part's exact length (0: its own).
+  std::array<int, 4> joinPad{};
+  bool joinPadSet = false;
+  std::int64_t joinDuration = 0;
   std::int64_t recordingTimestamp = 0;
   std::int64_t limitFileSize = 0;
   // Total output duration in milliseconds, -1 while unknown (set by -t).

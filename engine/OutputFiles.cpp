@@ -188,8 +188,10 @@ void TCustomFFmpeg::ChooseOutputStreams(const AVOutputFormat *format, bool join,
     bool hasSubtitle = false;
     // Without maps, only streams the automatic choice can take count.
     const bool automatic = options_.streamMaps.empty();
-    const std::size_t looked = join ? 1 : inputs_.size();
-    for (std::size_t i = 0; i < looked; ++i) {
+    // A join has a stream of each kind that any input has: an input
+    // without one gets silence or black pictures for its part. A sound
+    // file's cover picture is no picture stream there.
+    for (std::size_t i = 0; i < inputs_.size(); ++i) {
       const InputEntry &input = *inputs_[i];
       const AVFormatContext *context = input.context.get();
       for (unsigned s = 0; s < context->nb_streams; ++s) {
@@ -203,6 +205,7 @@ void TCustomFFmpeg::ChooseOutputStreams(const AVOutputFormat *format, bool join,
                                                        : options_.subtitleStreamCopy;
         const AVCodec *forced = s < input.streams.size() ? input.streams[s].forcedDecoder : nullptr;
         if (automatic && !AutomaticChoiceTakes(stream, forced, copy)) continue;
+        if (join && (stream->disposition & AV_DISPOSITION_ATTACHED_PIC)) continue;
         hasVideo = hasVideo || type == AVMEDIA_TYPE_VIDEO;
         hasAudio = hasAudio || type == AVMEDIA_TYPE_AUDIO;
         hasSubtitle = hasSubtitle || type == AVMEDIA_TYPE_SUBTITLE;

@@ -16,6 +16,12 @@ struct TCustomFFmpeg::RunState {
   std::vector<OutputStreamRecord> outputStreams;
   int segmentSize = 0;   // streams of output entry 0 (one join segment)
   int currentInput = 0;  // join mode: the input being read
+  // Join mode: where each part ends, counted in segmentUnit from the start
+  // of the output (-1: where its streams end); whether the encoders were
+  // drained.
+  std::vector<std::int64_t> segmentEnds;
+  AVRational segmentUnit{1, AV_TIME_BASE};
+  bool segmentsDrained = false;
   bool loopEnded = false;
   FramePtr frame;
   PacketPtr packet;        // read from the inputs

@@ -294,11 +294,11 @@ void TCustomFFmpeg::EncodeSubtitle(RunState &, OutputStreamRecord &output,
   subtitle.num_rects = rects;
 }
 
-void TCustomFFmpeg::DrainEncoders(RunState &run, InputStreamRecord &source) {
+void TCustomFFmpeg::DrainEncoders(RunState &, InputStreamRecord &source) {
   // In join mode the segments share one encoder each, which today's library
-  // cannot restart once drained: it is drained after the last input only.
-  if (joinMode_ && !run.loopEnded && source.fileIndex + 1 < static_cast<int>(inputs_.size()))
-    return;
+  // cannot restart once drained: it is drained once, when the run ends
+  // (JoinSegments.cpp).
+  if (joinMode_) return;
   for (OutputStreamRecord *output : source.outputs) {
     if (!output->encodingNeeded) continue;
     const AVMediaType type = TypeOf(*output);
@@ -477,34 +477,6 @@ bool TCustomFFmpeg::CorrectDiscontinuity(InputStreamRecord &source, AVPacket *pa
   return true;
 }
 
-void TCustomFFmpeg::HandOverSegment(RunState &run, int segment) {
-  const InputFileRecord &file = run.files[segment];
-  for (int s = 0; s < file.streamCount; ++s) {
-    InputStreamRecord &input = run.inputStreams[file.firstStream + s];
-    if (!input.decodingNeeded) continue;
-    DecodePacket(run, input, nullptr);
-    if (input.decoder) ff.avcodec_flush_buffers(input.decoder);
-    input.flushed = true;
-  }
-  // Every later segment continues the counts of this one.
-  const int total = static_cast<int>(run.outputStreams.size());
-  for (int n = (segment + 1) * run.segmentSize; n < total; ++n) {
-    run.outputStreams[n].syncPts = run.outputStreams[n - run.segmentSize].syncPts;
-    run.outputStreams[n].frameNumber = run.outputStreams[n - run.segmentSize].frameNumber;
-  }
-  double clock = 0;
-  const int first = segment * run.segmentSize;
-  if (first + 2 * run.segmentSize <= total)
-    for (int n = first; n < first + run.segmentSize; ++n)
-      clock = std::max(clock, OutputClock(run.outputStreams[n]));
-  if (segment + 1 >= static_cast<int>(inputs_.size())) {
-    run.loopEnded = true;
-    return;
-  }
-  inputs_[segment + 1]->tsOffset += std::llround(clock * 1000000.0);
-  run.currentInput = segment + 1;
-}
-
 void TCustomFFmpeg::RunMainLoop(RunState &run) {
   AVPacket *packet = run.packet.get();
   const int total = static_cast<int>(run.outputStreams.size());
@@ -645,6 +617,7 @@ void TCustomFFmpeg::FinishRun(RunState &run) {
   run.loopEnded = true;
   for (InputStreamRecord &input : run.inputStreams)
     if (input.decodingNeeded && !input.flushed) DecodePacket(run, input, nullptr);
+  if (joinMode_) DrainSegment(run, run.currentInput);
   if (options_.failUndecodable) CheckDecodedStreams(run);
   const std::size_t trailers = joinMode_ ? 1 : outputList_.size();
   for (std::size_t j = 0; j < trailers; ++j) {

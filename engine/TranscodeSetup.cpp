@@ -130,8 +130,12 @@ void TCustomFFmpeg::MapStreams(RunState &run) {
           return input.stream->codecpar->codec_type == type &&
                  AutomaticChoiceTakes(input.stream, input.forcedDecoder, copy);
         };
+        // A join takes no cover picture of a sound file for its pictures.
+        auto joinable = [&](const InputStreamRecord &input) {
+          return !joinMode_ || !(input.stream->disposition & AV_DISPOSITION_ATTACHED_PIC);
+        };
         auto acceptable = [&](const InputStreamRecord &input) {
-          return input.unmapped && usable(input) &&
+          return input.unmapped && usable(input) && joinable(input) &&
                  (!joinMode_ || input.fileIndex == static_cast<int>(j));
         };
         if (options_.programId != 0) {
@@ -156,13 +160,21 @@ void TCustomFFmpeg::MapStreams(RunState &run) {
           for (std::size_t i = 0; i < run.inputStreams.size(); ++i)
             if (usable(run.inputStreams[i])) source = static_cast<int>(i);
         }
+        // A joined input without a stream of this kind: the record takes
+        // its parameters from another input's stream and is fed by none.
+        if (source < 0 && joinMode_ && !copy) {
+          for (std::size_t i = 0; i < run.inputStreams.size() && source < 0; ++i)
+            if (usable(run.inputStreams[i]) && joinable(run.inputStreams[i]))
+              source = static_cast<int>(i);
+          record.fillOnly = source >= 0;
+        }
         if (source < 0)
           mismatch(Format("Could not find input stream matching output stream #%d.%d (%s)",
                           static_cast<int>(j), static_cast<int>(k),
                           MediaTypeName(type).c_str()));
       }
       record.sourceIndex = source;
-      run.inputStreams[source].unmapped = false;
+      if (!record.fillOnly) run.inputStreams[source].unmapped = false;
       if (!maps.empty()) {
         const StreamMap &map = maps[n];
         record.sync = &run.inputStreams[run.files[map.syncFileIndex].firstStream +
@@ -323,21 +335,22 @@ void TCustomFFmpeg::PrepareEncoding(RunState &, OutputStreamRecord &output,
       output.inputHeight = in->height;
       output.inputFormat = in->format;
       const TOptionState &o = options_;
+      const TBands pad = BandsOf(output);
       output.videoCrop = o.cropTop || o.cropBottom || o.cropLeft || o.cropRight;
-      output.videoPad = o.padTop || o.padBottom || o.padLeft || o.padRight;
+      output.videoPad = pad.top || pad.bottom || pad.left || pad.right;
       output.videoResample =
-          in->width + o.padLeft + o.padRight - o.cropLeft - o.cropRight != encoder->width ||
-          in->height + o.padTop + o.padBottom - o.cropTop - o.cropBottom != encoder->height ||
+          in->width + pad.left + pad.right - o.cropLeft - o.cropRight != encoder->width ||
+          in->height + pad.top + pad.bottom - o.cropTop - o.cropBottom != encoder->height ||
           in->format != encoder->pix_fmt;
       if (output.videoCrop) {
         output.topBand = o.cropTop;
         output.leftBand = o.cropLeft;
       }
       if (output.videoPad) {
-        output.padTop = o.padTop;
-        output.padBottom = o.padBottom;
-        output.padLeft = o.padLeft;
-        output.padRight = o.padRight;
+        output.padTop = pad.top;
+        output.padBottom = pad.bottom;
+        output.padLeft = pad.left;
+        output.padRight = pad.right;
       }
       auto allocatePicture = [&](const char *failText) {
         output.pictureBuffer.reset(ff.av_frame_alloc());
@@ -356,8 +369,8 @@ void TCustomFFmpeg::PrepareEncoding(RunState &, OutputStreamRecord &output,
         options_.swsFlags = static_cast<int>(flags);
         output.scaler.reset(ff.sws_getContext(
             in->width - o.cropLeft - o.cropRight, in->height - o.cropTop - o.cropBottom,
-            static_cast<AVPixelFormat>(in->format), encoder->width - o.padLeft - o.padRight,
-            encoder->height - o.padTop - o.padBottom, encoder->pix_fmt, options_.swsFlags,
+            static_cast<AVPixelFormat>(in->format), encoder->width - pad.left - pad.right,
+            encoder->height - pad.top - pad.bottom, encoder->pix_fmt, options_.swsFlags,
             nullptr, nullptr, nullptr));
         if (!output.scaler) throw FFmpegException("Cannot get resampling context");
         output.resampleHeight =
@@ -377,7 +390,7 @@ void TCustomFFmpeg::PrepareEncoding(RunState &, OutputStreamRecord &output,
     default:
       throw FFmpegException("invalid codec_type of output stream");
   }
-  source.decodingNeeded = true;
+  if (!output.fillOnly) source.decodingNeeded = true;
   output.encodingNeeded = true;
 
   // The output's description, printed before the encoders open, shows the
@@ -601,7 +614,7 @@ void TCustomFFmpeg::SetUp(RunState &run) {
       PrepareEncoding(run, output, source, n);
   }
   for (OutputStreamRecord &output : run.outputStreams)
-    run.inputStreams[output.sourceIndex].outputs.push_back(&output);
+    if (!output.fillOnly) run.inputStreams[output.sourceIndex].outputs.push_back(&output);
 
   const std::size_t dumps = joinMode_ ? 1 : outputList_.size();
   for (std::size_t j = 0; j < dumps; ++j)
@@ -612,6 +625,11 @@ void TCustomFFmpeg::SetUp(RunState &run) {
     for (const OutputStreamRecord &output : run.outputStreams) {
       const InputStreamRecord &source = run.inputStreams[output.sourceIndex];
       const std::string typeName = MediaTypeName(output.config->codec->codec_type);
+      if (output.fillOnly) {
+        Log(1, Format("  Input #%d has no %s stream -> #0.%d filled", output.fileIndex,
+                      typeName.c_str(), output.streamIndex));
+        continue;
+      }
       Log(1, Format("  Stream #%d.%d -> #%d.%d (%s)", source.fileIndex, source.streamIndex,
                     joinMode_ ? 0 : output.fileIndex, output.streamIndex, typeName.c_str()));
       if (output.sync != &source)
@@ -621,6 +639,7 @@ void TCustomFFmpeg::SetUp(RunState &run) {
   }
 
   OpenCodecs(run);
+  ComputeSegmentEnds(run);
   for (InputStreamRecord &input : run.inputStreams) {
     input.pts = 0;
     input.nextPts = AV_NOPTS_VALUE;

@@ -218,11 +218,10 @@ bool TCustomFFmpeg::ConfigureFilters(OutputStreamRecord &output, InputStreamReco
   const bool swapped = output.turn.SwapsSides();
   const int shownWidth = swapped ? in->height : in->width;
   const int shownHeight = swapped ? in->width : in->height;
-
-  const int innerWidth = codec->width - o.padLeft - o.padRight;
-  const int innerHeight = codec->height - o.padTop - o.padBottom;
-  if (shownWidth + o.padLeft + o.padRight != codec->width ||
-      shownHeight + o.padTop + o.padBottom != codec->height) {
+  const TBands pad = BandsOf(output);
+  const int innerWidth = codec->width - pad.left - pad.right;
+  const int innerHeight = codec->height - pad.top - pad.bottom;
+  if (shownWidth != innerWidth || shownHeight != innerHeight) {
     AVFilterContext *scale = nullptr;
     const std::string args = Format("w=%d:h=%d:flags=%d", innerWidth, innerHeight, o.swsFlags);
     if (ff.avfilter_graph_create_filter(&scale, ff.avfilter_get_by_name("scale"), "scale",
@@ -251,15 +250,15 @@ bool TCustomFFmpeg::ConfigureFilters(OutputStreamRecord &output, InputStreamReco
 
   const int sinkWidth = ff.av_buffersink_get_w(sink);
   const int sinkHeight = ff.av_buffersink_get_h(sink);
-  const bool padded = o.padTop || o.padBottom || o.padLeft || o.padRight;
-  if (padded && !(sinkWidth == o.frameWidth && sinkHeight == o.frameHeight)) {
+  const bool padded = pad.top || pad.bottom || pad.left || pad.right;
+  if (padded && !(sinkWidth == innerWidth && sinkHeight == innerHeight)) {
     lastError_ =
         "Cannot enable pad options and the filters which resize frame at the same time. (crop, "
         "rotate, scale, transpose, etc.)";
     return false;
   }
-  codec->width = sinkWidth + o.padLeft + o.padRight;
-  codec->height = sinkHeight + o.padTop + o.padBottom;
+  codec->width = sinkWidth + pad.left + pad.right;
+  codec->height = sinkHeight + pad.top + pad.bottom;
   // With filters the graph scales; the padding goes into a picture of the
   // final size.
   output.scaler.reset();
@@ -327,7 +326,8 @@ void TCustomFFmpeg::EncodeVideo(OutputStreamRecord &output, InputStreamRecord &s
   while (ff.av_buffersink_get_frame(output.filterSink, filtered) >= 0) {
     const FrameContentsGuard encoded(filtered);
     AVCodecContext *enc = output.config->codec.get();
-    if (filtered->sample_aspect_ratio.num > 0)
+    // A joined part after the first keeps the shape the encoder was opened with.
+    if (filtered->sample_aspect_ratio.num > 0 && !(joinMode_ && output.fileIndex != 0))
       enc->sample_aspect_ratio = filtered->sample_aspect_ratio;
     EncodePicture(output, source, filtered);
   }
@@ -379,7 +379,7 @@ void TCustomFFmpeg::EncodePicture(OutputStreamRecord &output, InputStreamRecord 
     output.syncPts = static_cast<std::int64_t>(std::nearbyint(t / tb));
   }
   std::int64_t frameLimit = options_.videoFrames;
-  if (const std::int64_t end = ExactEnd(enc->time_base); end >= 0)
+  if (const std::int64_t end = ExactEnd(output, enc->time_base); end >= 0)
     frameLimit = std::min(frameLimit, end);
   if (gap > 0) RepeatLastPicture(output, static_cast<int>(std::min<std::int64_t>(gap, frameLimit - output.frameNumber)));
   copies = static_cast<int>(std::min<std::int64_t>(copies, frameLimit - output.frameNumber));

@@ -98,10 +98,12 @@ bool ProgramStreamCarries(const std::string &encoderName) {
                               encoder->id) != std::end(kProgramStreamCodecs);
 }
 
-// ---- The picture's shape ----------------------------------------------------------
+// Rates an MPEG program stream carries as uncompressed sound.
+constexpr int kLinearPcmRates[] = {32000, 44100, 48000};
+constexpr int kLinearPcmDefaultRate = 48000;
 
-// "4:3", "16:9" or a number; 0 when empty or unreadable (the frame's own
-// width/height then).
+}  // namespace
+
 double ReadAspect(const std::string &text) {
   double num = 0, den = 0;
   char rest = 0;
@@ -110,12 +112,6 @@ double ReadAspect(const std::string &text) {
   if (std::sscanf(text.c_str(), "%lf%c", &num, &rest) == 1) return num > 0 ? num : 0;
   return 0;
 }
-
-// Rates an MPEG program stream carries as uncompressed sound.
-constexpr int kLinearPcmRates[] = {32000, 44100, 48000};
-constexpr int kLinearPcmDefaultRate = 48000;
-
-}  // namespace
 
 bool ReadFrameSize(const std::string &text, int &width, int &height) {
   char separator = 0;

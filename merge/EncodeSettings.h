@@ -54,6 +54,10 @@ TOutputOptions IntermediateRecord(const TMergePlan &plan, const TMergeSource &so
 // decoded failing the source rather than leaving a gap.
 void MakeJoinableToTheSample(TOutputOptions &record);
 
+// "4:3", "16:9" or a number; 0 when empty or unreadable (the frame's own
+// width/height then).
+double ReadAspect(const std::string &text);
+
 // "320*240" or "320x240"; false for anything else.
 bool ReadFrameSize(const std::string &text, int &width, int &height);
 

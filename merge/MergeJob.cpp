@@ -119,7 +119,12 @@ bool TMergeJob::Prepare(const TMergePlan &plan) {
       sources_.push_back({static_cast<int>(i), TSourceState::Waiting, 0, 0, false});
   }
   appendControl_.Reset();
-  return plan.Road == TMergeRoad::StreamCopy ? PrepareStreamCopy() : PrepareSources();
+  switch (plan.Road) {
+    case TMergeRoad::StreamCopy: return PrepareStreamCopy();
+    case TMergeRoad::OnePass: return PrepareOnePass();
+    case TMergeRoad::Intermediates: break;
+  }
+  return PrepareSources();
 }
 
 void TMergeJob::Run() {
@@ -133,6 +138,10 @@ void TMergeJob::Run() {
   }
   if (road == TMergeRoad::StreamCopy) {
     RunStreamCopy();
+    return;
+  }
+  if (road == TMergeRoad::OnePass) {
+    RunOnePass();
     return;
   }
   sourceRunActive_ = true;
@@ -165,6 +174,7 @@ void TMergeJob::Pause() {
   } else if (join) {
     appendControl_.SetPaused(true);
     JoinConverter.PauseTasks();
+    MarkOnePassSources(TSourceState::Converting, TSourceState::Paused);
   }
 }
 
@@ -186,6 +196,7 @@ void TMergeJob::Resume() {
   } else if (join) {
     appendControl_.SetPaused(false);
     JoinConverter.ResumeTasks();
+    MarkOnePassSources(TSourceState::Paused, TSourceState::Converting);
   }
 }
 

@@ -6,7 +6,8 @@
 //
 // Roads: the intermediates road converts every source into an intermediate
 // MPEG program stream, appends them and encodes the joined file once more;
-// the stream-copy road copies the sources' packets straight into the output.
+// the stream-copy road copies the sources' packets straight into the output;
+// the one-pass road decodes every source once into one final encode.
 //
 // Threads: the converters deliver their events on their threads with their
 // event lock held; the job hands them to its own thread, so no converter
@@ -146,6 +147,17 @@ class TMergeJob {
   // The stream-copy road (MergeJobCopy.cpp).
   bool PrepareStreamCopy();
   void RunStreamCopy();
+
+  // The one-pass road (MergeJobOnePass.cpp).
+  bool PrepareOnePass();
+  void RunOnePass();
+  // The sources' rows follow the output's time: the part being encoded.
+  void OnePassProgress(int currentMs);
+  // The rows at the end of the one-pass encode; an error about an input
+  // fails that source.
+  void EndOnePassSources(bool finished, bool stopped, const std::string &error);
+  // The sources' rows on a pause or resume of the one-pass encode.
+  void MarkOnePassSources(TSourceState from, TSourceState to);
 
   template <typename Call>
   void Tell(Call call) {

@@ -232,6 +232,11 @@ void TMergeJob::EncodeProgress(int currentMs) {
   {
     std::lock_guard<std::mutex> guard(lock_);
     total = totalMs_;
+    if (plan_.Road == TMergeRoad::OnePass) total = -1;
+  }
+  if (total < 0) {
+    OnePassProgress(currentMs);
+    return;
   }
   const int percent = ProgressPercent(currentMs, total);
   Tell([&](TMergeListener &l) { l.JoinProgress(percent); });
@@ -271,10 +276,16 @@ void TMergeJob::EncodeEnded() {
   TOutputOptions record;
   std::string written;
   bool stopped = false;
+  bool onePass = false;
   {
     std::lock_guard<std::mutex> guard(lock_);
     stopped = stopRequested_;
+    onePass = plan_.Road == TMergeRoad::OnePass;
     result = result_;
+  }
+  if (onePass) EndOnePassSources(result.FinalFinished && !stopped, stopped, result.FinalError);
+  {
+    std::lock_guard<std::mutex> guard(lock_);
     result.Sources = plan_.Sources;
     record = finalRecord_;
     written = temporaryOutput_;

@@ -39,9 +39,10 @@ enum class TFileExistsRule { NewName, Overwrite };
 // What follows a merge.
 enum class TAfterAction { Nothing = 0, ShutDown = 1, OpenFolder = 2 };
 // How the sources become the output: each into an intermediate MPEG program
-// stream, appended and encoded once more; or their packets copied as they
-// are into the output (sources whose streams match).
-enum class TMergeRoad { Intermediates, StreamCopy };
+// stream, appended and encoded once more; their packets copied as they are
+// into the output (sources whose streams match); or every source decoded
+// once into one final encode, without intermediates (one pass).
+enum class TMergeRoad { Intermediates, StreamCopy, OnePass };
 
 struct TMergePlan {
   std::vector<TMergeSource> Sources;

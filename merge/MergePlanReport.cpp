@@ -174,12 +174,11 @@ double FramesPerSecond(const TSourceMedia &media) {
              : 0;
 }
 
-TPlanRoad ChooseRoad(TCopyRequest request, const std::string &mismatch) {
-  if (request == TCopyRequest::None) return {};
+TPlanRoad ChooseRoad(TCopyRequest request, const std::string &mismatch, TMergeRoad reencoded) {
+  if (request == TCopyRequest::None) return {true, reencoded, TRoadReason::Reencoded, {}};
   if (mismatch.empty())
     return {true, TMergeRoad::StreamCopy, TRoadReason::StreamsMatch, {}};
-  return {request == TCopyRequest::OrReencode, TMergeRoad::Intermediates,
-          TRoadReason::StreamsDiffer, mismatch};
+  return {request == TCopyRequest::OrReencode, reencoded, TRoadReason::StreamsDiffer, mismatch};
 }
 
 TMergePlanReport PlanReport(const TMergePlan &plan, const TPlanRoad &road) {

@@ -71,8 +71,10 @@ struct TPlanRoad {
 };
 
 // The road for the request, given the stream comparison's finding
-// (CopyJoinMismatch; empty when the streams match or it was not made).
-TPlanRoad ChooseRoad(TCopyRequest request, const std::string &mismatch);
+// (CopyJoinMismatch; empty when the streams match or it was not made);
+// `reencoded` is the road taken when the sources are not copied.
+TPlanRoad ChooseRoad(TCopyRequest request, const std::string &mismatch,
+                     TMergeRoad reencoded = TMergeRoad::Intermediates);
 
 struct TMergePlanReport {
   std::vector<TSourcePlan> Sources;

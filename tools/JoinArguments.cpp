@@ -38,6 +38,7 @@ const TFlagOption kFlagOptions[] = {
     {"--overwrite", &TJoinArguments::Overwrite},
     {"--json", &TJoinArguments::Json},
     {"--plan", &TJoinArguments::Plan},
+    {"--one-pass", &TJoinArguments::OnePass},
 };
 
 constexpr const char *kAfterChoices[] = {"none", "open", "shutdown"};
@@ -119,8 +120,8 @@ const char *JoinUsage() {
          "                    [--frame-rate TEXT] [--aspect TEXT] [--size TEXT]\n"
          "                    [--after none|open|shutdown] [-o|--output-folder DIR]\n"
          "                    [--fit pad|stretch] [--no-chapters] [-j|--jobs N] [--threads N]\n"
-         "                    [--copy|--copy=auto] [--overwrite] [--json] [--sort name|time]\n"
-         "                    [--plan] FILE...\n"
+         "                    [--copy|--copy=auto] [--one-pass] [--overwrite] [--json]\n"
+         "                    [--sort name|time] [--plan] FILE...\n"
          "       velmora-join --list-presets [N]\n"
          "Joins the files, in the order given, into one file of the chosen output type:\n"
          "ALL_ + the first file's name + the type's extension, in the output folder\n"
@@ -137,6 +138,9 @@ const char *JoinUsage() {
          "--copy joins without re-encoding when every file has the same streams with the\n"
          "same parameters (exit status 2 and nothing written when not); --copy=auto\n"
          "merges normally then.\n"
+         "--one-pass decodes every file once and encodes it straight into the output:\n"
+         "no intermediate files, one generation of loss, faster; by default each file is\n"
+         "first converted to an intermediate, as the window does.\n"
          "--sort name joins the files in the natural order of their names (clip2 before\n"
          "clip10), --sort time in the order they were recorded (the creation_time tag,\n"
          "else the modification time).\n"

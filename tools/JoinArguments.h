@@ -27,6 +27,7 @@ struct TJoinArguments {
   bool Overwrite = false;   // an existing output is replaced (default: a new name)
   bool Json = false;        // the last line on stdout: the run (or the plan) as one JSON object
   bool Plan = false;        // --plan: what the merge would do, printed; nothing is written
+  bool OnePass = false;     // --one-pass: every file decoded once into the output, no intermediates
   std::string Sort;  // "name" or "time": the files in that order; empty: as given
   std::string Copy;  // --copy: "on"; --copy=auto: "auto"; empty: the normal merge
   bool ListPresets = false;

@@ -61,6 +61,9 @@ std::string Reason(const TPlanRoad &road) {
     case TRoadReason::StreamsDiffer:
       return "cannot join without re-encoding: " + road.Mismatch;
     default:
+      if (road.Road == TMergeRoad::OnePass)
+        return "each source is decoded once and encoded straight into the output, without "
+               "intermediates";
       return "each source is converted to an intermediate of one format, and the joined "
              "intermediates are encoded into the output";
   }
@@ -68,7 +71,7 @@ std::string Reason(const TPlanRoad &road) {
 
 std::string RoadName(const TPlanRoad &road) {
   if (!road.Possible) return "none";
-  return road.Road == TMergeRoad::StreamCopy ? "stream copy" : "intermediates";
+  return RoadWord(road.Road, ' ');
 }
 
 std::string SizeLine(const TMergePlanReport &report) {
@@ -253,8 +256,7 @@ std::string PlanJson(const TMergePlanReport &report, int status, const std::stri
   return Object({
       Field("status", std::to_string(status)),
       Field("road", !made || !road.Possible              ? "null"
-                    : road.Road == TMergeRoad::StreamCopy ? Text("stream-copy")
-                                                          : Text("intermediates")),
+                                                          : Text(RoadWord(road.Road, '-'))),
       Field("reason", made ? Text(Reason(road)) : "null"),
       Field("duration", SecondsOrNull(report.DurationUs)),
       Field("video_bit_rate", RateOrNull(report.VideoBitRate)),
@@ -264,6 +266,15 @@ std::string PlanJson(const TMergePlanReport &report, int status, const std::stri
       Field("message", message.empty() ? "null" : Text(message)),
       Field("sources", "[" + Joined(sources, ", ") + "]"),
   });
+}
+
+std::string RoadWord(TMergeRoad road, char separator) {
+  switch (road) {
+    case TMergeRoad::StreamCopy: return std::string("stream") + separator + "copy";
+    case TMergeRoad::OnePass: return std::string("one") + separator + "pass";
+    case TMergeRoad::Intermediates: break;
+  }
+  return "intermediates";
 }
 
 }  // namespace velmora

@@ -15,6 +15,9 @@ std::string SourceFactsLine(const TSourcePlan &source);
 std::string SourceActionsLine(const TSourceActions &actions);
 // "road: stream copy (...)": the road and why.
 std::string RoadLine(const TPlanRoad &road);
+// A road's name, its words joined by `separator`: "stream copy",
+// "intermediates", "one pass".
+std::string RoadWord(TMergeRoad road, char separator);
 
 // The table, the road line and the size line, each line ending in "\n".
 std::string PlanTable(const TMergePlanReport &report);

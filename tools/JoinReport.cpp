@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "media/JsonText.h"
+#include "tools/JoinPlan.h"
 
 namespace velmora {
 
@@ -42,9 +43,7 @@ std::string JoinReportJson(const TJoinReport &report, int status) {
   std::string json = "{\"status\": " + std::to_string(status);
   json += ", \"outcome\": \"" + std::string(result ? OutcomeName(result->Outcome) : "none") + "\"";
   json += ", \"road\": ";
-  json += !result ? "null"
-         : result->Road == TMergeRoad::StreamCopy ? "\"stream-copy\""
-                                                  : "\"intermediates\"";
+  json += !result ? "null" : "\"" + RoadWord(result->Road, '-') + "\"";
   json += ", \"output\": " + (done ? JsonString(result->OutputPath) : std::string("null"));
   json += ", \"duration\": " +
           (done && result->Check.durationUs >= 0 ? Seconds(result->Check.durationUs) : "null");

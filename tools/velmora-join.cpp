@@ -229,6 +229,7 @@ int RunMerge(TMergeJob &job, const TMergePlan &plan, TJoinListener &listener,
 // The join without re-encoding: false with the exit status when it cannot
 // be taken (and `orMerge` does not ask for the normal merge instead).
 bool PrepareStreamCopy(TMergeJob &job, TMergePlan &plan, bool orMerge, int &status) {
+  const TMergeRoad reencoded = plan.Road;
   plan.Road = TMergeRoad::StreamCopy;
   if (job.Prepare(plan)) {
     std::fprintf(stderr, "[copy] joining %zu files without re-encoding\n", plan.Sources.size());
@@ -252,7 +253,7 @@ bool PrepareStreamCopy(TMergeJob &job, TMergePlan &plan, bool orMerge, int &stat
   gReport.States.clear();
   gReport.Result.reset();
   gReport.Message.clear();
-  plan.Road = TMergeRoad::Intermediates;
+  plan.Road = reencoded;
   status = -1;
   return false;
 }
@@ -285,7 +286,7 @@ int ShowPlan(TMergePlan &plan, const TJoinArguments &args) {
     for (const TMergeSource &source : plan.Sources) paths.push_back(source.Input.FileName);
     mismatch = CopyJoinMismatch(paths, FinalExtension(plan.Preset));
   }
-  const TMergePlanReport report = PlanReport(plan, ChooseRoad(request, mismatch));
+  const TMergePlanReport report = PlanReport(plan, ChooseRoad(request, mismatch, plan.Road));
   std::string line;  // what the merge would print as its end
   if (!opened) {
     const auto failed = std::find_if(plan.Sources.begin(), plan.Sources.end(),
@@ -337,6 +338,7 @@ int Join(const TJoinArguments &args) {
   plan.Concurrency = std::min(jobs, kMaxConcurrency);
   plan.CodecThreads = args.Threads.empty() ? processors : CountOf("--threads", args.Threads);
   plan.KeepAspect = args.Fit == "pad";
+  plan.Road = args.OnePass ? TMergeRoad::OnePass : TMergeRoad::Intermediates;
   plan.FileExists = args.Overwrite ? TFileExistsRule::Overwrite : TFileExistsRule::NewName;
   for (const TAfterChoice &after : kAfterChoices)
     if (args.After == after.Value) plan.After = after.Action;

@@ -1,0 +1,23 @@
+#pragma once
+// The records of a one-pass merge: the final task's output record, which
+// joins its inputs, and each source's input record, which tells the join
+// that source's part: the bands around its pictures and its exact length.
+#include "converter/OptionRecords.h"
+#include "merge/MergePlan.h"
+
+namespace velmora {
+
+// The final record of the plan, joining its inputs, with sound that starts
+// late given silence before it, chapters and the recording time as the
+// other roads give them, and every format the record leaves open taken
+// from the first source that has it (the join's inputs would otherwise
+// each set it in turn). The sources' media must be filled.
+TOutputOptions OnePassFinalRecord(const TMergePlan &plan);
+
+// The input record of `source` in a one-pass merge whose output record is
+// `final`: its part lasts the source's duration; with the plan's
+// keep-aspect choice its picture is fitted into the frame with bands.
+TInputOptions OnePassInputRecord(const TMergePlan &plan, const TMergeSource &source,
+                                 const TOutputOptions &final);
+
+}  // namespace velmora
