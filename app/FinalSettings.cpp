@@ -28,6 +28,7 @@ TMergePlan TForm1::MergePlan() const {
   plan.Quality = QualityChoice();
   plan.Settings = Settings;
   plan.KeepAspect = chkKeepAspect.Checked;
+  plan.Road = chkOnePass.Checked ? TMergeRoad::OnePass : TMergeRoad::Intermediates;
   plan.Chapters = WriteSourceChapters;
   plan.FileExists =
       suiComboBox4.ItemIndex == 0 ? TFileExistsRule::NewName : TFileExistsRule::Overwrite;

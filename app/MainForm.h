@@ -242,6 +242,8 @@ class TForm1 : private TMergeListener {
   TComboBoxState suiComboBox10{"suiComboBox10"};
   // Pictures scaled into the frame keeping their shape, black bands around.
   TCheckBoxState chkKeepAspect{"chkKeepAspect", "保持画面比例（加黑边）", true};
+  // Every source decoded once into the output, without intermediate files.
+  TCheckBoxState chkOnePass{"chkOnePass", "一次编码（不生成临时文件）", false};
   TLabelState lblAfterMerge{"lblAfterMerge", "视频合并完毕后："};
   TComboBoxState suiComboBox1{"suiComboBox1"};
   // What the merge will write, kept current after every change while no
@@ -441,9 +443,12 @@ class TForm1 : private TMergeListener {
   void Button29Click();  // final settings, with the values kept aside
   // The final file's record, from the settings after the completions.
   TOutputOptions FinalOutputOptions() const;
-  // The stored choice of chkKeepAspect, read at creation; a click stores it.
-  void ReadKeepAspect();
+  // The stored choices of chkKeepAspect and chkOnePass, read at creation;
+  // a click stores its box's choice.
+  void ReadStoredChoices();
+  void StoreChoice(TCheckBoxState &box, bool checked);
   void chkKeepAspectClick(bool checked);
+  void chkOnePassClick(bool checked);
   // The final file's extension and the settings the output type completes.
   std::string FinalExtension() const;
   void ApplyFinalCompletions();

@@ -27,7 +27,7 @@ void TForm1::FormCreate() {
   Button17Click();
   // What merges that were killed left in the output folder.
   if (!OutputFolder.empty()) RemoveDeadMergesLeftovers(OutputFolder);
-  ReadKeepAspect();
+  ReadStoredChoices();
   suiComboBox1.Select(2);
   suiComboBox2.Select(3);
   suiComboBox3.Select(0);

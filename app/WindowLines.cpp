@@ -25,9 +25,10 @@ TMergeStep StepOf(TMergePhase phase) {
 }
 
 // Each row's source line of the plan as its hint, and the road under the
-// list. The window's merge always goes through the intermediates.
+// list: the intermediates, or one pass when its box is ticked.
 void ShowMergePlan(const TMergePlan &plan, TListViewState &list, TLabelState &road) {
-  const TMergePlanReport report = PlanReport(plan, ChooseRoad(TCopyRequest::None, {}));
+  const TMergePlanReport report =
+      PlanReport(plan, ChooseRoad(TCopyRequest::None, {}, plan.Road));
   for (std::size_t r = 0; r < list.Rows.size(); ++r)
     list.Rows[r].Hint = r < report.Sources.size() ? SourcePlanText(report.Sources[r]) : "";
   road.Caption = MergeRoadText(report);

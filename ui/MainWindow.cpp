@@ -80,7 +80,7 @@ TMainWindowView::TMainWindowView(TForm1 &form, QWidget *parent)
   hint_->setObjectName("StatusHint");
   status->addPermanentWidget(hint_);
   setStatusBar(status);
-  resize(820, 600);
+  resize(820, 620);
 
   refresh_ = std::make_unique<TFormRefresh<TForm1>>(*this, form_, [this] { Mirror(); });
   Refresh();
@@ -323,7 +323,14 @@ QWidget *TMainWindowView::BuildOutputSettings() {
   connect(keepAspect_, &QCheckBox::clicked, this, [this, &f](bool checked) {
     if (!mirroring_) f.chkKeepAspectClick(checked);
   });
+  onePass_ = new QCheckBox(Q(f.chkOnePass.Caption));
+  Register(f.chkOnePass, onePass_);
+  connect(onePass_, &QCheckBox::clicked, this, [this, &f](bool checked) {
+    if (!mirroring_) f.chkOnePassClick(checked);
+  });
   grid->addWidget(keepAspect_, 2, 4, 1, 2);
+  // Below the keep-aspect box: beside it the window would have to grow.
+  grid->addWidget(onePass_, 3, 4, 1, 2);
 
   // What the merge will write, and the way back to the output type's own
   // settings when earlier choices decide it.
@@ -339,7 +346,7 @@ QWidget *TMainWindowView::BuildOutputSettings() {
   connect(restoreDefaults_, &QLabel::linkActivated, this,
           Forward([&f] { f.lnkRestoreDefaultsClick(); }));
   summaryLayout->addWidget(restoreDefaults_, 0, Qt::AlignRight | Qt::AlignTop);
-  grid->addWidget(summaryRow, 3, 0, 1, 6);
+  grid->addWidget(summaryRow, 4, 0, 1, 6);
   for (int column : {1, 3, 5}) grid->setColumnStretch(column, 1);
   return group;
 }
@@ -555,6 +562,7 @@ void TMainWindowView::MirrorTexts() {
     mirrors_[entry->Name].Action->setEnabled(form_.Button10.Visible);
   threadMode_->setChecked(form_.chkThreadMode.Checked);
   keepAspect_->setChecked(form_.chkKeepAspect.Checked);
+  onePass_->setChecked(form_.chkOnePass.Checked);
   for (int i = 0; i < static_cast<int>(logLevels_.size()); ++i)
     logLevels_[i]->setChecked(i == form_.grpLogLevel.ItemIndex);
 

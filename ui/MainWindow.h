@@ -108,6 +108,7 @@ class TMainWindowView : public QMainWindow {
   QPlainTextEdit *log_ = nullptr;
   QCheckBox *threadMode_ = nullptr;
   QCheckBox *keepAspect_ = nullptr;
+  QCheckBox *onePass_ = nullptr;
   std::vector<QRadioButton *> logLevels_;
   int servedFocusRequests_ = 0;
   std::size_t mirroredLogLines_ = 0;

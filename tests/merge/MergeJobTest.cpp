@@ -1,6 +1,7 @@
 // The merge job driven directly, as the window and the command line drive
 // it: the events of a whole merge and its result record, a stop and a pause
-// while the sources convert, and merges that cannot start.
+// while the sources convert, the same in one pass, and merges that cannot
+// start.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -101,6 +102,51 @@ TEST_F(MergeJobTest, PausedSourcesResumeAndTheMergeEnds) {
   const TMergeResultRecord result = WaitForEnd();
   EXPECT_EQ(result.Outcome, TMergeOutcome::Done) << int(result.Failure);
   EXPECT_NEAR(result.Check.durationUs, 21000000, result.Check.toleranceUs);
+}
+
+// ---- One pass ------------------------------------------------------------------------
+
+TEST_F(MergeJobTest, OnePassEncodesOnceAndEachSourceRowFollowsItsPart) {
+  job.JoinConverter.SetProgressInterval(50);
+  const std::vector<std::string> files = {ShortSource("a.mpg"), ShortSource("b.mpg"),
+                                          ShortSource("c.mpg")};
+  TMergePlan plan = Plan(0, files);
+  plan.Road = TMergeRoad::OnePass;
+  const TMergeResultRecord result = Run(plan);
+  ASSERT_EQ(result.Outcome, TMergeOutcome::Done) << int(result.Failure) << result.FinalError;
+  EXPECT_EQ(result.Road, TMergeRoad::OnePass);
+  EXPECT_EQ(events.Phases(), (std::vector<TMergePhase>{TMergePhase::Encoding, TMergePhase::Idle}));
+  // The rows finish in order: a source's part ends before the next one's.
+  std::vector<int> finished;
+  for (const TSourceStatus &status : events.Sources())
+    if (status.State == TSourceState::Finished) finished.push_back(status.Index);
+  EXPECT_EQ(finished, (std::vector<int>{0, 1, 2}));
+  EXPECT_GT(events.JoinReports(), 0);
+  EXPECT_TRUE(result.Checked);
+  EXPECT_NEAR(result.Check.durationUs, 3000000, result.Check.toleranceUs);
+  for (const TMergeSource &source : result.Sources) EXPECT_EQ(source.IntermediatePath, "");
+  EXPECT_EQ(OutputFiles(), std::vector<std::string>{"ALL_a.avi"});  // no intermediate was made
+}
+
+TEST_F(MergeJobTest, OnePassPausesResumesAndStopsLeavingNothing) {
+  job.JoinConverter.SetProgressInterval(100);
+  TMergePlan plan = Plan(0, {LongSource("long.mpg"), ShortSource("b.mpg")});
+  plan.Road = TMergeRoad::OnePass;
+  ASSERT_TRUE(job.Start(plan));
+  WaitForProgressOf(0);
+  job.Pause();
+  EXPECT_TRUE(job.Paused());
+  EXPECT_TRUE(Reported(0, TSourceState::Paused));
+  job.Resume();
+  EXPECT_FALSE(job.Paused());
+  EXPECT_TRUE(Reported(0, TSourceState::Converting));
+  job.Stop();
+  const TMergeResultRecord result = WaitForEnd();
+  EXPECT_EQ(result.Outcome, TMergeOutcome::Stopped);
+  EXPECT_TRUE(Reported(0, TSourceState::Stopped));
+  EXPECT_FALSE(Reported(1, TSourceState::Finished));
+  // Neither an output nor the record of one is left.
+  EXPECT_EQ(OutputFiles(), std::vector<std::string>{});
 }
 
 TEST_F(MergeJobTest, AMergeThatCannotStartEndsBeforePrepareReturns) {

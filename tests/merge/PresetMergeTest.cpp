@@ -1,11 +1,13 @@
 // Every output preset as a real merge job of three small generated sources of
 // mixed containers, sizes, frame rates, sample rates and channel layouts
-// (audio presets: three sound files): the output's name, container and
-// codecs, its duration against the sources', decoding without error, and
-// audio and video staying together across the joints.
+// (audio presets: three sound files), through the intermediates and in one
+// pass: the output's name, container and codecs, its duration against the
+// sources', decoding without error, audio and video staying together across
+// the joints, the sources untouched and nothing else left in the folder.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <tuple>
 
 #include "FlashAndBeep.h"
 #include "JobFixture.h"
@@ -121,22 +123,27 @@ constexpr StartDelay kStartDelays[] = {{12, 0.025}};
 
 // How far apart a flash and its beep may be: 40 ms, plus what each change
 // of frame rate on the way (from the source to the intermediates, from
-// them to the output) and the container's start delay allow.
-double SyncTolerance(int preset, double sourceRate, double outputRate) {
+// them to the output; in one pass from the source to the output) and the
+// container's start delay allow.
+double SyncTolerance(int preset, TMergeRoad road, double sourceRate, double outputRate) {
   double tolerance = 0.040 + 0.001;
-  if (std::fabs(sourceRate - kIntermediateRate) > 0.01)
-    tolerance += kRateChangeFrames / kIntermediateRate;
-  if (outputRate > 0 && std::fabs(outputRate - kIntermediateRate) > 0.01)
+  const double between = road == TMergeRoad::OnePass ? outputRate : kIntermediateRate;
+  if (between > 0 && std::fabs(sourceRate - between) > 0.01)
+    tolerance += kRateChangeFrames / between;
+  if (road != TMergeRoad::OnePass && outputRate > 0 &&
+      std::fabs(outputRate - kIntermediateRate) > 0.01)
     tolerance += kRateChangeFrames / outputRate;
   for (const StartDelay &delay : kStartDelays)
     if (delay.Preset == preset) tolerance += delay.Seconds;
   return tolerance;
 }
 
-class PresetMergeTest : public JobFixture, public ::testing::WithParamInterface<PresetRow> {};
+class PresetMergeTest : public JobFixture,
+                        public ::testing::WithParamInterface<std::tuple<PresetRow, TMergeRoad>> {};
 
 TEST_P(PresetMergeTest, MergesThreeSourcesIntoACompleteFile) {
-  const PresetRow &row = GetParam();
+  const PresetRow &row = std::get<0>(GetParam());
+  const TMergeRoad road = std::get<1>(GetParam());
   const bool audioOnly = !*row.Video;
   std::vector<std::string> sources;
   std::vector<std::string> checksums;
@@ -148,7 +155,9 @@ TEST_P(PresetMergeTest, MergesThreeSourcesIntoACompleteFile) {
     sources.push_back(path);
     checksums.push_back(test::FileChecksum(path));
   }
-  const TMergeResultRecord result = Run(Plan(row.Preset, sources));
+  TMergePlan plan = Plan(row.Preset, sources);
+  plan.Road = road;
+  const TMergeResultRecord result = Run(plan);
   for (std::size_t i = 0; i < sources.size(); ++i)
     EXPECT_EQ(test::FileChecksum(sources[i]), checksums[i]);
   // Without an AMR encoder the final encode cannot be set up, and says so.
@@ -161,7 +170,7 @@ TEST_P(PresetMergeTest, MergesThreeSourcesIntoACompleteFile) {
   ASSERT_EQ(result.Outcome, TMergeOutcome::Done)
       << int(result.Failure) << " " << result.FinalSetupError << result.FinalError;
   EXPECT_EQ(result.OutputPath, Out(row.Output));
-  EXPECT_EQ(OutputFiles(), std::vector<std::string>{row.Output});  // the intermediates are gone
+  EXPECT_EQ(OutputFiles(), std::vector<std::string>{row.Output});  // no intermediate is left
   EXPECT_EQ(test::ProbeFormatName(result.OutputPath), row.Format);
   EXPECT_EQ(test::ProbeStreamEntry(result.OutputPath, "video", "codec_name"), row.Video);
   EXPECT_EQ(test::ProbeStreamEntry(result.OutputPath, "audio", "codec_name"), row.Audio);
@@ -176,13 +185,18 @@ TEST_P(PresetMergeTest, MergesThreeSourcesIntoACompleteFile) {
   ASSERT_EQ(found.Flashes.size(), found.Beeps.size());
   for (std::size_t i = 0; i < found.Flashes.size(); ++i)
     EXPECT_NEAR(found.Flashes[i], found.Beeps[i],
-                SyncTolerance(row.Preset, recipes[i / 2].FrameRate, found.FrameRate))
+                SyncTolerance(row.Preset, road, recipes[i / 2].FrameRate, found.FrameRate))
         << "flash " << i << " of " << row.Output;
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryPreset, PresetMergeTest, ::testing::ValuesIn(kRows),
-                         [](const ::testing::TestParamInfo<PresetRow> &info) {
-                           return "Preset" + std::to_string(info.param.Preset);
+INSTANTIATE_TEST_SUITE_P(EveryPreset, PresetMergeTest,
+                         ::testing::Combine(::testing::ValuesIn(kRows),
+                                            ::testing::Values(TMergeRoad::Intermediates,
+                                                              TMergeRoad::OnePass)),
+                         [](const auto &info) {
+                           const bool onePass = std::get<1>(info.param) == TMergeRoad::OnePass;
+                           return "Preset" + std::to_string(std::get<0>(info.param).Preset) +
+                                  (onePass ? "_OnePass" : "");
                          });
 
 TEST(PresetTable, HasEveryPreset) { EXPECT_EQ(std::size(kRows), std::size_t(kPresetCount)); }

@@ -91,12 +91,12 @@ TEST_F(MainWindowChoicesTest, ASixteenByNineSizeSelectsTheWideAspect) {
 }
 
 TEST_F(MainWindowChoicesTest, ColumnsStayInViewAndTheWindowKeepsItsSize) {
-  window.resize(820, 600);
+  window.resize(820, 620);
   window.show();
   RunEventLoop();
   form.AddDroppedFiles({Source("a.mpg"), Source("b.mpg")});
   RunEventLoop();
-  EXPECT_EQ(window.size(), QSize(820, 600));
+  EXPECT_EQ(window.size(), QSize(820, 620));
 
   auto *list = Find<QTreeWidget>("AdvListView1");
   const auto stateColumnInView = [list] {
@@ -105,7 +105,7 @@ TEST_F(MainWindowChoicesTest, ColumnsStayInViewAndTheWindowKeepsItsSize) {
     return right <= list->viewport()->width();
   };
   // Maximised and restored, then as narrow as the window goes.
-  for (const QSize size : {QSize(1600, 1000), QSize(820, 600), window.minimumSizeHint()}) {
+  for (const QSize size : {QSize(1600, 1000), QSize(820, 620), window.minimumSizeHint()}) {
     window.resize(size);
     RunEventLoop();
     EXPECT_TRUE(stateColumnInView()) << size.width();
