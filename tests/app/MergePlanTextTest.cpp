@@ -99,6 +99,12 @@ TEST(MergePlanText, TheRoadLineSaysWhyAndAboutHowLargeTheOutputWillBe) {
        "合并方式：先转换为中间文件再合并编码（无法直接复制：" + mismatch +
            "）；预计输出大小：约 12.3 MB"},
       {ChooseRoad(TCopyRequest::Only, mismatch), "无法不重新编码而合并：" + mismatch},
+      {ChooseRoad(TCopyRequest::None, "", TMergeRoad::OnePass),
+       "合并方式：各文件只解码一次，直接编码为输出格式（一次编码，不生成临时文件）；预计输出大小：约 "
+       "12.3 MB"},
+      {ChooseRoad(TCopyRequest::OrReencode, mismatch, TMergeRoad::OnePass),
+       "合并方式：一次编码，不生成临时文件（无法直接复制：" + mismatch +
+           "）；预计输出大小：约 12.3 MB"},
   };
   for (const auto &[road, text] : cases) {
     report.Road = road;
@@ -126,6 +132,14 @@ TEST_F(WindowPlanTest, RowsShowTheirLineOfThePlanAndTheListTheRoadAndSize) {
   EXPECT_EQ(form->lblMergePlan.Caption,
             "合并方式：各文件先转换为同一格式的中间文件，再拼接并编码为输出格式；预计输出大小：约 "
             "162 KB");
+  // The one-pass box chooses the road the merge takes and the line says it.
+  form->chkOnePassClick(true);
+  EXPECT_EQ(form->MergePlan().Road, TMergeRoad::OnePass);
+  EXPECT_EQ(form->lblMergePlan.Caption,
+            "合并方式：各文件只解码一次，直接编码为输出格式（一次编码，不生成临时文件）；预计输出大小：约 "
+            "162 KB");
+  form->chkOnePassClick(false);
+  EXPECT_EQ(form->MergePlan().Road, TMergeRoad::Intermediates);
 
   // A wide frame: bands beside the 4:3 pictures; a moved row keeps its line.
   const std::vector<std::string> &sizes = form->suiComboBox10.Items;

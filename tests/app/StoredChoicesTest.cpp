@@ -59,17 +59,5 @@ TEST_P(StoredChoices, IsLockedWithTheOutputSettingsAndIgnoresClicksThen) {
 INSTANTIATE_TEST_SUITE_P(Boxes, StoredChoices, ::testing::ValuesIn(kRows),
                          [](const auto &info) { return std::string(info.param.Name); });
 
-class OnePassBox : public test::StartupFixture {};
-
-TEST_F(OnePassBox, ChoosesTheMergesRoadAndTheLineUnderTheListSaysIt) {
-  Create();
-  EXPECT_EQ(form->MergePlan().Road, TMergeRoad::Intermediates);
-  EXPECT_NE(form->lblMergePlan.Caption.find("中间文件"), std::string::npos);
-  form->chkOnePassClick(true);
-  EXPECT_EQ(form->MergePlan().Road, TMergeRoad::OnePass);
-  EXPECT_NE(form->lblMergePlan.Caption.find("不生成临时文件"), std::string::npos)
-      << form->lblMergePlan.Caption;
-}
-
 }  // namespace
 }  // namespace velmora

@@ -91,8 +91,10 @@ std::vector<SourceRecipe> VideoSources() {
        FlashAndBeepArgs(1.0, "160x120", 25, 44100, 2, {"-c:v", "mpeg4", "-c:a", "pcm_s16le"})},
       {"b.mkv", 1.2, 25,
        FlashAndBeepArgs(1.2, "160x120", 25, 48000, 1, {"-c:v", "libx264", "-c:a", "flac"})},
-      {"c.mp4", 0.8, 30,
-       FlashAndBeepArgs(0.8, "176x144", 30, 22050, 6, {"-c:v", "mpeg4", "-c:a", "aac"})},
+      // Its flashes are 0.18 s apart: the dark pictures between them stay
+      // visible at the 12 pictures per second of the 3GP presets.
+      {"c.mp4", 0.9, 30,
+       FlashAndBeepArgs(0.9, "176x144", 30, 22050, 6, {"-c:v", "mpeg4", "-c:a", "aac"})},
   };
 }
 
