@@ -344,6 +344,8 @@ class TCustomFFmpeg {
   void PrepareBitstreamFilters(OutputStreamRecord &output);
   void OpenCodecs(RunState &run);
   void OpenDecoder(InputStreamRecord &input);
+  // Frees an opened decoder of a finished input (a join's earlier part).
+  void CloseDecoder(InputStreamRecord &input);
   void CopyMetadata();
   void WriteHeaders(RunState &run);
   void RunMainLoop(RunState &run);

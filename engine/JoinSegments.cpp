@@ -140,8 +140,10 @@ void TCustomFFmpeg::HandOverSegment(RunState &run, int segment) {
     InputStreamRecord &input = run.inputStreams[file.firstStream + s];
     if (!input.decodingNeeded) continue;
     DecodePacket(run, input, nullptr);
-    if (input.decoder) ff.avcodec_flush_buffers(input.decoder);
     input.flushed = true;
+    // Only the part being read holds decoders: a join of many sources
+    // would otherwise keep every one's buffers and threads.
+    CloseDecoder(input);
   }
   if (segment + 1 >= static_cast<int>(inputs_.size())) {
     DrainSegment(run, segment);
@@ -162,6 +164,11 @@ void TCustomFFmpeg::HandOverSegment(RunState &run, int segment) {
   CarryToNextSegment(run, segment);
   inputs_[segment + 1]->tsOffset += startUs;
   run.currentInput = segment + 1;
+  const InputFileRecord &next = run.files[segment + 1];
+  for (int s = 0; s < next.streamCount; ++s) {
+    InputStreamRecord &input = run.inputStreams[next.firstStream + s];
+    if (input.decodingNeeded) OpenDecoder(input);
+  }
 }
 
 }  // namespace velmora

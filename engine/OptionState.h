@@ -23,7 +23,7 @@ inline bool operator==(const AVRational &a, const AVRational &b) {
 
 constexpr int kMaxStreamMaps = 400;
 constexpr int kMaxMetadataMaps = 20;
-constexpr int kMaxInputFiles = 20;
+constexpr int kMaxInputFiles = 128;  // a join of a merge list's every source
 constexpr int kMaxStreamsPerInput = 20;  // rows of the input timestamp scales
 constexpr int kMaxOutputFiles = 20;      // entries of the output list
 constexpr int kMaxStreamsPerOutput = 20;

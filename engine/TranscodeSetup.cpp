@@ -495,8 +495,21 @@ void TCustomFFmpeg::OpenCodecs(RunState &run) {
     output.stream->time_base = encoder->time_base;
   }
 
+  // A join opens each input's decoders when its part begins (JoinSegments.cpp).
   for (InputStreamRecord &input : run.inputStreams)
-    if (input.decodingNeeded) OpenDecoder(input);
+    if (input.decodingNeeded && (!joinMode_ || input.fileIndex == 0)) OpenDecoder(input);
+}
+
+void TCustomFFmpeg::CloseDecoder(InputStreamRecord &input) {
+  if (!input.decoderOpened) return;
+  CodecContextPtr *owner = &inputs_[input.fileIndex]->streams[input.streamIndex].decoder;
+  {
+    std::lock_guard<std::mutex> guard(CodecLock());
+    owner->reset();
+  }
+  std::erase(openedDecoders_, owner);
+  input.decoder = nullptr;
+  input.decoderOpened = false;
 }
 
 void TCustomFFmpeg::OpenDecoder(InputStreamRecord &input) {

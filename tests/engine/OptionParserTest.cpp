@@ -496,7 +496,8 @@ TEST_F(OptionParserTest, TimestampScaleGoesToTheNextInput) {
     full.SetOption("itsscale", "0:2");
     ADD_FAILURE() << "no error";
   } catch (const FFmpegException &e) {
-    EXPECT_STREQ(e.what(), "Too many input files for -itsscale (at most 20)");
+    EXPECT_EQ(e.what(), "Too many input files for -itsscale (at most " +
+                            std::to_string(kMaxInputFiles) + ")");
   }
 }
 

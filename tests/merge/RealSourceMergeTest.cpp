@@ -1,11 +1,13 @@
-// Merges of sources as people have them, one table of sources per property:
-// every flash of the output must meet its beep at every joint, both tracks
-// must cover the whole output, and pictures must stand upright.
+// Merges of sources as people have them, one table of sources per property,
+// through the intermediates and in one pass: every flash of the output must
+// meet its beep at every joint, both tracks must cover the whole output, and
+// pictures must stand upright.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <tuple>
 
 #include "JobFixture.h"
 #include "RealSources.h"
@@ -95,14 +97,36 @@ std::vector<TMergeCase> SyncCases() {
   };
 }
 
-class RealSourceMergeTest : public JobFixture, public ::testing::WithParamInterface<TMergeCase> {
+const char *RoadName(TMergeRoad road) {
+  return road == TMergeRoad::OnePass ? "_OnePass" : "";
+}
+
+// The tests of this file through both roads of a re-encoding merge.
+class BothRoads : public JobFixture {
  protected:
+  TMergeRoad road = TMergeRoad::Intermediates;
+  // The MP4/H.264 plan of `files` on the test's road.
+  TMergePlan RoadPlan(const std::vector<std::string> &files) const {
+    TMergePlan plan = Plan(kMp4H264, files);
+    plan.Road = road;
+    return plan;
+  }
+};
+
+class RealSourceMergeTest
+    : public BothRoads,
+      public ::testing::WithParamInterface<std::tuple<TMergeCase, TMergeRoad>> {
+ protected:
+  void SetUp() override {
+    BothRoads::SetUp();
+    road = std::get<1>(GetParam());
+  }
   // Merges the sources into the MP4/H.264 preset and measures the output.
   test::TSyncMeasure Merge(const std::vector<TRealSource> &sources) {
     std::vector<std::string> files;
     for (const TRealSource &s : sources)
       files.push_back(CopyToSources(s.Name, test::MakeRealSource(s)));
-    TMergePlan plan = Plan(kMp4H264, files);
+    TMergePlan plan = RoadPlan(files);
     // Decoders that run several pictures at once give them late, as they do
     // on the command line by default.
     plan.CodecThreads = 2;
@@ -120,7 +144,7 @@ double TotalSeconds(const std::vector<TRealSource> &sources) {
 }
 
 TEST_P(RealSourceMergeTest, EveryFlashMeetsItsBeepAndBothTracksCoverTheOutput) {
-  const TMergeCase &c = GetParam();
+  const TMergeCase &c = std::get<0>(GetParam());
   const test::TSyncMeasure m = Merge(c.Sources);
   std::string figures;
   for (std::size_t i = 0; i < m.Expected.size(); ++i) {
@@ -141,8 +165,8 @@ TEST_P(RealSourceMergeTest, EveryFlashMeetsItsBeepAndBothTracksCoverTheOutput) {
   }
   const double largest = test::LargestSyncError(m);
   RecordProperty("largest_sync_error_ms", std::to_string(std::lround(largest * 1000)));
-  std::printf("%s: largest %.0f ms; flash - beep (ms):%s\n", c.Name, largest * 1000,
-              figures.c_str());
+  std::printf("%s%s: largest %.0f ms; flash - beep (ms):%s\n", c.Name, RoadName(road),
+              largest * 1000, figures.c_str());
   std::printf("  video %.3f..%.3f audio %.3f..%.3f of %.3f\n", m.VideoStart, m.VideoEnd,
               m.AudioStart, m.AudioEnd, TotalSeconds(c.Sources));
   EXPECT_LE(largest, kSyncBound);
@@ -154,9 +178,13 @@ TEST_P(RealSourceMergeTest, EveryFlashMeetsItsBeepAndBothTracksCoverTheOutput) {
   EXPECT_NEAR(m.AudioEnd, total, 0.1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sources, RealSourceMergeTest, ::testing::ValuesIn(SyncCases()),
-                         [](const ::testing::TestParamInfo<TMergeCase> &info) {
-                           return std::string(info.param.Name);
+const auto kRoads = ::testing::Values(TMergeRoad::Intermediates, TMergeRoad::OnePass);
+
+INSTANTIATE_TEST_SUITE_P(Sources, RealSourceMergeTest,
+                         ::testing::Combine(::testing::ValuesIn(SyncCases()), kRoads),
+                         [](const auto &info) {
+                           return std::string(std::get<0>(info.param).Name) +
+                                  RoadName(std::get<1>(info.param));
                          });
 
 // A phone's clip as stored with its display matrix, and how it must look.
@@ -175,13 +203,20 @@ const TTurnCase kTurnCases[] = {
     {"Mirrored", 0, true, "320x240", 320.0 / 240},
 };
 
-class TurnedSourceTest : public JobFixture, public ::testing::WithParamInterface<TTurnCase> {};
+class TurnedSourceTest : public BothRoads,
+                         public ::testing::WithParamInterface<std::tuple<TTurnCase, TMergeRoad>> {
+ protected:
+  void SetUp() override {
+    BothRoads::SetUp();
+    road = std::get<1>(GetParam());
+  }
+};
 
 // A turned clip joined after a plain landscape clip must stand upright (the
 // white bars along its top and left edges) with its own shape, bands beside
 // it, and keep its sound with its pictures.
 TEST_P(TurnedSourceTest, StandsUprightWithItsOwnShape) {
-  const TTurnCase &c = GetParam();
+  const TTurnCase &c = std::get<0>(GetParam());
   TRealSource turned =
       Clip(std::string(c.Name) + ".mp4", "25", 44100, 2, Codecs("libx264", "aac"), 3);
   turned.Size = c.Size;
@@ -193,8 +228,8 @@ TEST_P(TurnedSourceTest, StandsUprightWithItsOwnShape) {
   std::vector<std::string> files;
   for (const TRealSource &s : sources)
     files.push_back(CopyToSources(s.Name, test::MakeRealSource(s)));
-  const TMergeResultRecord result = Run(Plan(kMp4H264, files));
-  ASSERT_EQ(result.Outcome, TMergeOutcome::Done);
+  const TMergeResultRecord result = Run(RoadPlan(files));
+  ASSERT_EQ(result.Outcome, TMergeOutcome::Done) << result.FinalError;
   const test::TSyncMeasure m = test::MeasureMerge(result.OutputPath, sources);
   ASSERT_EQ(m.Edges.size(), 2u);
   for (const test::TSyncMeasure::TEdges &e : m.Edges) {
@@ -207,15 +242,24 @@ TEST_P(TurnedSourceTest, StandsUprightWithItsOwnShape) {
   EXPECT_LE(test::LargestSyncError(m), kSyncBound);
 }
 
-INSTANTIATE_TEST_SUITE_P(Turns, TurnedSourceTest, ::testing::ValuesIn(kTurnCases),
-                         [](const ::testing::TestParamInfo<TTurnCase> &info) {
-                           return std::string(info.param.Name);
+INSTANTIATE_TEST_SUITE_P(Turns, TurnedSourceTest,
+                         ::testing::Combine(::testing::ValuesIn(kTurnCases), kRoads),
+                         [](const auto &info) {
+                           return std::string(std::get<0>(info.param).Name) +
+                                  RoadName(std::get<1>(info.param));
                          });
 
 // A clip whose pictures cannot be decoded fails its own row with the
-// reason, the others convert, and the merge says which source is missing
-// instead of passing off a frozen picture over silence as that source.
-TEST_F(RealSourceMergeTest, ASourceThatCannotBeDecodedFailsWithItsReason) {
+// reason, the others convert (through the intermediates), and the merge
+// says which source is missing instead of passing off a frozen picture over
+// silence as that source.
+class DamagedSourceTest : public BothRoads, public ::testing::WithParamInterface<TMergeRoad> {
+ protected:
+  TMergeResultRecord result;
+};
+
+TEST_P(DamagedSourceTest, FailsWithItsReason) {
+  road = GetParam();
   TRealSource damaged = Clip("damaged.3gp", "15", 0, 0, Codecs("h263", ""), 3);
   damaged.Size = "176x144";
   damaged.Extra = {"-movflags", "+faststart"};
@@ -226,13 +270,15 @@ TEST_F(RealSourceMergeTest, ASourceThatCannotBeDecodedFailsWithItsReason) {
   std::vector<std::string> files;
   for (const TRealSource &s : sources)
     files.push_back(CopyToSources(s.Name, test::MakeRealSource(s)));
-  result = Run(Plan(kMp4H264, files));
+  result = Run(RoadPlan(files));
   EXPECT_EQ(result.Outcome, TMergeOutcome::Failed);
   ASSERT_EQ(result.Sources.size(), 3u);
   EXPECT_EQ(result.Sources[0].Error, "");
-  EXPECT_NE(result.Sources[1].Error.find("Cannot decode input stream #0.0 (Video)"),
-            std::string::npos)
-      << result.Sources[1].Error;
+  // Its own task's first input, or the second input of the one-pass task.
+  const std::string reason = road == TMergeRoad::OnePass
+                                 ? "Cannot decode input stream #1.0 (Video)"
+                                 : "Cannot decode input stream #0.0 (Video)";
+  EXPECT_NE(result.Sources[1].Error.find(reason), std::string::npos) << result.Sources[1].Error;
   EXPECT_EQ(result.Sources[2].Error, "");
   EXPECT_EQ(OutputFiles(), std::vector<std::string>{});
   const std::vector<TSourceStatus> statuses = events.Sources();
@@ -240,6 +286,9 @@ TEST_F(RealSourceMergeTest, ASourceThatCannotBeDecodedFailsWithItsReason) {
     return s.Index == 1 && s.State == TSourceState::Failed;
   }));
 }
+
+INSTANTIATE_TEST_SUITE_P(Roads, DamagedSourceTest, kRoads,
+                         [](const auto &info) { return std::string("Road") + RoadName(info.param); });
 
 }  // namespace
 }  // namespace velmora
