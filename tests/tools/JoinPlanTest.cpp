@@ -97,6 +97,12 @@ TEST_F(JoinPlan, SaysWhyACopyCannotBeMade) {
     EXPECT_EQ(run.status, c.Status) << run.output;
     EXPECT_TRUE(Has(run.output, c.Says)) << run.output;
   }
+  // Without a copy, one pass is the road asked for.
+  const ToolRun onePass = RunJoin({"--plan", "--one-pass", "-p", "4", "-o", Out(), a, d});
+  EXPECT_EQ(onePass.status, 0) << onePass.output;
+  EXPECT_TRUE(Has(onePass.output, "road: one pass (each source is decoded once and encoded "
+                                  "straight into the output, without intermediates)"))
+      << onePass.output;
   EXPECT_FALSE(fs::exists(Out()));
 }
 
