@@ -38,7 +38,9 @@ TMergePlan TForm1::MergePlan() const {
                       ? static_cast<TConvertPriority>(priority)
                       : tpNormal;
   plan.LogLevel = ChosenLogLevel();
-  plan.CodecThreads = FinalCodecThreads;
+  // A one-pass merge is all in the final encode: its codecs use the processors.
+  plan.CodecThreads = FinalCodecThreads != 0 || !chkOnePass.Checked ? FinalCodecThreads
+                                                                   : TCustomFFmpeg::kLibraryThreads;
   const int after = suiComboBox1.ItemIndex;
   plan.After = after >= 0 && after <= 2 ? static_cast<TAfterAction>(after) : TAfterAction::Nothing;
   return plan;

@@ -301,7 +301,7 @@ class TForm1 : private TMergeListener {
   std::string FinalOutputPath;
   TSavedFinalSettings SavedFinalSettings;
   // What the command-line merge sets beside the controls: chapters and the
-  // final encode's codec threads (0: the library's choice).
+  // final encode's codec threads (0: one).
   bool WriteSourceChapters = true;
   int FinalCodecThreads = 0;
   // How the last merge ended.

@@ -65,10 +65,13 @@ run_velmora() {  # default | single
     --aspect 16:9 "${threads[@]}" $road -o "$work/one-pass-velmora-$1" "${sources[@]}"
 }
 run_ffmpeg() {
-  local threads=()
-  if [ "$1" = single ]; then threads=(-threads 1 -filter_threads 1); fi
+  # One codec thread: each input's decoder (-threads before it), the
+  # filters and the encoder (-threads after the inputs).
+  local decoder=() threads=()
+  if [ "$1" = single ]; then decoder=(-threads 1); threads=(-threads 1 -filter_threads 1); fi
   measured "ffmpeg-$1" ffmpeg -hide_banner -nostdin -loglevel error -y \
-    -i "${sources[0]}" -i "${sources[1]}" -i "${sources[2]}" "${threads[@]}" \
+    "${decoder[@]}" -i "${sources[0]}" "${decoder[@]}" -i "${sources[1]}" \
+    "${decoder[@]}" -i "${sources[2]}" "${threads[@]}" \
     -filter_complex "$graph" -map "[v]" -map "[a]" -r 25 \
     -c:v libx264 -b:v 2000k -c:a aac -b:a 128k "$(ffmpeg_out "$1")"
 }

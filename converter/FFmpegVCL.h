@@ -58,9 +58,12 @@ class TCustomFFmpegVCL : public TLogLineTarget {
   bool Preview() const { return preview_; }
   void SetPreview(bool on);
   bool PreviewBitmap() const { return previewBitmap_; }
-  // Codec threads of the tasks started from now on (0: one, the engine's own).
+  // Codec threads of the tasks started from now on (0: one, the engine's own;
+  // TCustomFFmpeg::kLibraryThreads: as many as each codec chooses).
   int CodecThreads() const { return codecThreads_; }
-  void SetCodecThreads(int threads) { codecThreads_ = threads > 0 ? threads : 0; }
+  void SetCodecThreads(int threads) {
+    codecThreads_ = threads > 0 ? threads : threads < 0 ? TCustomFFmpeg::kLibraryThreads : 0;
+  }
   void SetPreviewBitmap(bool on);
 
   bool LoadLibraries(const std::string &libraryPath);

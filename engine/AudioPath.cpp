@@ -300,11 +300,12 @@ void TCustomFFmpeg::DrainResampler(OutputStreamRecord &output) {
   if (got > 0) WriteFifo(output.fifo.get(), output.convertedAudio->data, got);
 }
 
-// Sound that ends before the exact end is followed by silence up to it.
+// Sound that ends before the exact end is followed by silence up to it
+// (not after a stop request: the run ends where it was stopped).
 void TCustomFFmpeg::FillSoundToExactEnd(OutputStreamRecord &output) {
   AVCodecContext *enc = output.config->codec.get();
   const std::int64_t end = ExactEnd(output, {1, enc->sample_rate});
-  if (end < 0) return;
+  if (end < 0 || runControl_.StopRequested()) return;
   const std::int64_t missing =
       end - output.samplesEncoded - ff.av_audio_fifo_size(output.fifo.get());
   constexpr int kStep = 65536;

@@ -55,9 +55,10 @@ class TCustomFFmpeg {
   std::int64_t ProgressInterval = 500000;
   // Threads of the run's decoders and encoders where the codec can use them;
   // 0 keeps the one thread of the option state (the -threads option stays
-  // refused). Set from outside the option table, by a merge started from the
-  // command line.
+  // refused); kLibraryThreads lets each codec choose for the processors.
+  // Set from outside the option table, by a merge.
   int CodecThreads = 0;
+  static constexpr int kLibraryThreads = -1;
   // Previews switched on: bit 0 the preview window, bit 1 the preview bitmap.
   // Changed under PreviewLock() while a task may run.
   int PreviewFlags = 0;

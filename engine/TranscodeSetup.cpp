@@ -476,7 +476,7 @@ void TCustomFFmpeg::OpenCodecs(RunState &run) {
       }
     }
     DictionaryPtr privateOptions = DictionaryFromPairs(PrivateCodecOptions());
-    if (CodecThreads > 0) encoder->thread_count = CodecThreads;
+    if (CodecThreads != 0) encoder->thread_count = std::max(CodecThreads, 0);
     int result = 0;
     {
       std::lock_guard<std::mutex> guard(CodecLock());
@@ -524,7 +524,7 @@ void TCustomFFmpeg::OpenDecoder(InputStreamRecord &input) {
                                  input.streamIndex, typeName.c_str()));
   int result = AVERROR(EINVAL);
   if (input.decoder) {
-    if (CodecThreads > 0) input.decoder->thread_count = CodecThreads;
+    if (CodecThreads != 0) input.decoder->thread_count = std::max(CodecThreads, 0);
     std::lock_guard<std::mutex> guard(CodecLock());
     result = ff.avcodec_open2(input.decoder, codec, nullptr);
   }

@@ -334,7 +334,7 @@ bool TMergeJob::PrepareSources() {
   JoinConverter.RemoveAllTasks();
   SourceConverter.SetLogLevel(plan_.LogLevel);
   SourceConverter.SetThreadPriority(plan_.Priority);
-  if (plan_.CodecThreads > 0) JoinConverter.SetCodecThreads(plan_.CodecThreads);
+  JoinConverter.SetCodecThreads(plan_.CodecThreads);
 
   const std::size_t count = plan_.Sources.size();
   for (std::size_t i = 0; i < count; ++i) {

@@ -40,7 +40,7 @@ bool TMergeJob::PrepareOnePass() {
   SourceConverter.SetLogLevel(plan_.LogLevel);
   JoinConverter.SetLogLevel(plan_.LogLevel);
   JoinConverter.SetThreadPriority(plan_.Priority);
-  if (plan_.CodecThreads > 0) JoinConverter.SetCodecThreads(plan_.CodecThreads);
+  JoinConverter.SetCodecThreads(plan_.CodecThreads);
 
   // Each source is opened once on its own to learn what it holds (a script
   // source may need its library registered first); its part of the join is

@@ -57,7 +57,9 @@ struct TMergePlan {
                         // another on the thread that runs the merge
   TConvertPriority Priority = tpNormal;
   TLogLevel LogLevel = llInfo;
-  int CodecThreads = 0;  // the final encode's codec threads; 0: the library's choice
+  // The final encode's codec threads: 0 one, kLibraryThreads as many as each
+  // codec chooses for the processors.
+  int CodecThreads = 0;
   TAfterAction After = TAfterAction::Nothing;
   TMergeRoad Road = TMergeRoad::Intermediates;
   std::string LibraryFolder;  // where the codec libraries are looked for first

@@ -38,6 +38,8 @@ TOutputOptions OnePassFinalRecord(const TMergePlan &plan) {
   TOutputOptions record = FinalRecord(plan);
   record.JoinInputs = true;
   record.AudioSync = 1;
+  // As through the intermediates, which hold no subtitles, the output has none.
+  record.DisableSubtitle = true;
   if (const TSourceMedia *video = FirstWith(plan, &TSourceMedia::HasVideo)) {
     if (record.FrameSize.empty() && video->Width > 0 && video->Height > 0)
       record.FrameSize = std::to_string(video->Width) + "*" + std::to_string(video->Height);

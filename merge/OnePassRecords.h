@@ -8,8 +8,8 @@
 namespace velmora {
 
 // The final record of the plan, joining its inputs, with sound that starts
-// late given silence before it, chapters and the recording time as the
-// other roads give them, and every format the record leaves open taken
+// late given silence before it, chapters, the recording time and no
+// subtitles as through the intermediates, and every format the record leaves open taken
 // from the first source that has it (the join's inputs would otherwise
 // each set it in turn). The sources' media must be filled.
 TOutputOptions OnePassFinalRecord(const TMergePlan &plan);

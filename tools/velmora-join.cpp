@@ -336,7 +336,8 @@ int Join(const TJoinArguments &args) {
   const int processors = OnlineProcessors();
   const int jobs = args.Jobs.empty() ? processors : CountOf("--jobs", args.Jobs);
   plan.Concurrency = std::min(jobs, kMaxConcurrency);
-  plan.CodecThreads = args.Threads.empty() ? processors : CountOf("--threads", args.Threads);
+  plan.CodecThreads =
+      args.Threads.empty() ? TCustomFFmpeg::kLibraryThreads : CountOf("--threads", args.Threads);
   plan.KeepAspect = args.Fit == "pad";
   plan.Road = args.OnePass ? TMergeRoad::OnePass : TMergeRoad::Intermediates;
   plan.FileExists = args.Overwrite ? TFileExistsRule::Overwrite : TFileExistsRule::NewName;
