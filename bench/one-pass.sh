@@ -4,8 +4,8 @@
 # 1920x1080 H.264, each with sound) into "H264视频格式 (*.MP4)" at 1280x720,
 # 2000 kbit/s, AAC 128 kbit/s. The tool scales each picture into the frame
 # with bands (scale, pad, setsar), joins with concat and encodes once.
-# velmora-join runs its one-pass road when it has one (--one-pass), else its
-# default road; ROAD="--copy=auto" or any other velmora-join option can be
+# velmora-join runs its one-pass road (--one-pass); ROAD="" runs its default
+# road, ROAD="--copy=auto" or any other velmora-join option can be
 # given in the environment instead.
 # Prints, alternating the order each round: the mean wall times and the
 # ratio velmora/ffmpeg with the tool's default threads (goal with one pass:
@@ -47,9 +47,7 @@ for i in 0 1 2; do
   fi
 done
 
-road=${ROAD-}
-usage=$("$join" -h 2>&1 || true)
-if [ -z "${ROAD+set}" ] && [[ $usage == *"--one-pass"* ]]; then road=--one-pass; fi
+road=${ROAD---one-pass}
 fit="scale=1280:720:force_original_aspect_ratio=decrease,pad=1280:720:(ow-iw)/2:(oh-ih)/2,setsar=1"
 graph="[0:v]$fit[v0];[1:v]$fit[v1];[2:v]$fit[v2];[v0][0:a][v1][1:a][v2][2:a]concat=n=3:v=1:a=1[v][a]"
 
