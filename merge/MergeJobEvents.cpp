@@ -229,12 +229,14 @@ void TMergeJob::JoinAndEncode() {
 void TMergeJob::EncodeProgress(int currentMs) {
   if (!encodeRunActive_ || closing_) return;
   std::int64_t total = 0;
+  bool onePass = false;
   {
     std::lock_guard<std::mutex> guard(lock_);
     total = totalMs_;
-    if (plan_.Road == TMergeRoad::OnePass) total = -1;
+    onePass = plan_.Road == TMergeRoad::OnePass;
   }
-  if (total < 0) {
+  // In one pass the sources' rows follow the encode as well.
+  if (onePass) {
     OnePassProgress(currentMs);
     return;
   }

@@ -72,9 +72,11 @@ bool TMergeJob::PrepareOnePass() {
     TInputOptions input = OnePassInputRecord(plan_, source, record);
     const bool opened = i == 0 ? (task = JoinConverter.CreateTask(source.Input.FileName, &input)) >= 0
                                : JoinConverter.AddTaskInput(task, source.Input.FileName, &input);
-    if (!opened)
-      return Fail(TMergeFailure::CannotOpenSource, source.Input.FileName,
-                  JoinConverter.LastError());
+    if (!opened) {
+      const std::string error = JoinConverter.LastError();
+      JoinConverter.RemoveAllTasks();
+      return Fail(TMergeFailure::CannotOpenSource, source.Input.FileName, error);
+    }
   }
   const std::string wanted = OutputPathOf(plan_);
   std::string why, written;
@@ -84,11 +86,14 @@ bool TMergeJob::PrepareOnePass() {
         TemporaryOutputName(wanted), [&](const std::string &name) { return !IsSource(name); },
         why);
   }
-  if (written.empty()) return Fail(TMergeFailure::CannotWrite, plan_.OutputFolder, why);
-  if (!JoinConverter.SetTaskOutput(task, written, &record)) {
+  if (written.empty()) {
     JoinConverter.RemoveAllTasks();
-    return Fail(TMergeFailure::CannotSetUpSource, plan_.Sources.front().Input.FileName,
-                JoinConverter.LastError());
+    return Fail(TMergeFailure::CannotWrite, plan_.OutputFolder, why);
+  }
+  if (!JoinConverter.SetTaskOutput(task, written, &record)) {
+    const std::string error = JoinConverter.LastError();
+    JoinConverter.RemoveAllTasks();
+    return Fail(TMergeFailure::CannotSetUpSource, plan_.Sources.front().Input.FileName, error);
   }
   std::lock_guard<std::mutex> guard(lock_);
   finalRecord_ = record;
