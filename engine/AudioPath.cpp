@@ -67,7 +67,7 @@ AVChannelLayout PlainLayout(const AVChannelLayout &layout) {
 }  // namespace
 
 double TCustomFFmpeg::GetSyncTime(const OutputStreamRecord &output, std::int64_t startTime) const {
-  return static_cast<double>(output.sync->pts - startTime) / AV_TIME_BASE;
+  return static_cast<double>(HandedTime(*output.sync) - startTime) / AV_TIME_BASE;
 }
 
 void TCustomFFmpeg::MakeResampler(OutputStreamRecord &output, int inRate, AVSampleFormat inFormat,

@@ -360,6 +360,29 @@ class TCustomFFmpeg {
   void EncodeSubtitle(RunState &run, OutputStreamRecord &output, InputStreamRecord &source,
                       AVSubtitle &subtitle, std::int64_t pts);
   void HandOverSegment(RunState &run, int segment);
+  // The end of a part's input: its decoders drained and freed.
+  void EndSegmentInput(RunState &run, int segment);
+  // The outputs' side of a hand-over: the part closed (or, after the last,
+  // the encoders drained) and the next input's clock set.
+  void EndSegmentOutputs(RunState &run, int segment);
+  void OpenSegmentDecoders(RunState &run, int segment);
+
+  // ---- decoding ahead (engine/DecodeAhead.cpp) ----
+  // A join that only re-encodes sound and pictures, without limits, reads
+  // and decodes on a thread of its own a few frames ahead of the encoders.
+  bool DecodeAheadFits(const RunState &run) const;
+  void RunJoinDecodingAhead(RunState &run);
+  // A decoded frame goes to its output streams, or, while decoding ahead,
+  // to the queue the main loop takes it from.
+  void DeliverFrame(RunState &run, InputStreamRecord &source, AVFrame *frame);
+  // The time of the frame being handed on (see InputStreamRecord::handedPts).
+  std::int64_t HandedTime(const InputStreamRecord &source) const {
+    return decodeAhead_ ? source.handedPts : source.pts;
+  }
+  struct TDecodeAhead;
+  TDecodeAhead *decodeAheadState_ = nullptr;  // while decoding ahead
+  bool decodeAhead_ = false;
+  // ---- end of decoding ahead ----
   bool CorrectDiscontinuity(InputStreamRecord &source, AVPacket *packet);
   double OutputClock(const OutputStreamRecord &output) const;
   void PrintReport(RunState &run, bool isLast);

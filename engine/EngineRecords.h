@@ -109,6 +109,11 @@ struct InputStreamRecord {
   bool isStart = true;
   bool flushed = false;
   float quality = 0;  // quality of the last decoded picture
+  // The time (microseconds) and quality of the frame being handed to the
+  // output streams: with decoding ahead on a thread of its own, the clock
+  // above runs ahead of the frames the outputs get.
+  std::int64_t handedPts = 0;
+  float handedQuality = 0;
   // Packets handed to the decoder, those it refused, and frames it gave.
   int packetsFed = 0;
   int packetsRefused = 0;

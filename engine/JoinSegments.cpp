@@ -134,7 +134,7 @@ void TCustomFFmpeg::DrainSegment(RunState &run, int segment) {
   }
 }
 
-void TCustomFFmpeg::HandOverSegment(RunState &run, int segment) {
+void TCustomFFmpeg::EndSegmentInput(RunState &run, int segment) {
   const InputFileRecord &file = run.files[segment];
   for (int s = 0; s < file.streamCount; ++s) {
     InputStreamRecord &input = run.inputStreams[file.firstStream + s];
@@ -145,6 +145,17 @@ void TCustomFFmpeg::HandOverSegment(RunState &run, int segment) {
     // would otherwise keep every one's buffers and threads.
     CloseDecoder(input);
   }
+}
+
+void TCustomFFmpeg::OpenSegmentDecoders(RunState &run, int segment) {
+  const InputFileRecord &file = run.files[segment];
+  for (int s = 0; s < file.streamCount; ++s) {
+    InputStreamRecord &input = run.inputStreams[file.firstStream + s];
+    if (input.decodingNeeded) OpenDecoder(input);
+  }
+}
+
+void TCustomFFmpeg::EndSegmentOutputs(RunState &run, int segment) {
   if (segment + 1 >= static_cast<int>(inputs_.size())) {
     DrainSegment(run, segment);
     run.loopEnded = true;
@@ -164,11 +175,12 @@ void TCustomFFmpeg::HandOverSegment(RunState &run, int segment) {
   CarryToNextSegment(run, segment);
   inputs_[segment + 1]->tsOffset += startUs;
   run.currentInput = segment + 1;
-  const InputFileRecord &next = run.files[segment + 1];
-  for (int s = 0; s < next.streamCount; ++s) {
-    InputStreamRecord &input = run.inputStreams[next.firstStream + s];
-    if (input.decodingNeeded) OpenDecoder(input);
-  }
+}
+
+void TCustomFFmpeg::HandOverSegment(RunState &run, int segment) {
+  EndSegmentInput(run, segment);
+  EndSegmentOutputs(run, segment);
+  if (!run.loopEnded) OpenSegmentDecoders(run, segment + 1);
 }
 
 }  // namespace velmora

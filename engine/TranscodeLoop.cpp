@@ -236,8 +236,9 @@ void TCustomFFmpeg::HandFrame(RunState &, InputStreamRecord &source, AVFrame *fr
     if (ff.av_frame_make_writable(frame) < 0) throw FFmpegException("av_malloc fail");
     ApplyVolume(frame, options_.audioVolume);
   }
-  if (options_.startTime != 0 && source.pts < options_.startTime) return;
-  if (source.pts >= options_.recordingTime) return;
+  const std::int64_t at = HandedTime(source);
+  if (options_.startTime != 0 && at < options_.startTime) return;
+  if (at >= options_.recordingTime) return;
   for (OutputStreamRecord *output : source.outputs) {
     if (!output->encodingNeeded) continue;
     if (type == AVMEDIA_TYPE_AUDIO)
@@ -367,7 +368,7 @@ int TCustomFFmpeg::DecodePacket(RunState &run, InputStreamRecord &source, const 
             source.nextPts += static_cast<std::int64_t>(AV_TIME_BASE) * rate.den *
                               (2 + frame->repeat_pict) / (2LL * rate.num);
         }
-        HandFrame(run, source, frame);
+        DeliverFrame(run, source, frame);
       }
       if (result != AVERROR(EAGAIN) && result != AVERROR_EOF) return -1;
     } else {
@@ -478,6 +479,10 @@ bool TCustomFFmpeg::CorrectDiscontinuity(InputStreamRecord &source, AVPacket *pa
 }
 
 void TCustomFFmpeg::RunMainLoop(RunState &run) {
+  if (DecodeAheadFits(run)) {
+    RunJoinDecodingAhead(run);
+    return;
+  }
   AVPacket *packet = run.packet.get();
   const int total = static_cast<int>(run.outputStreams.size());
   while (!run.loopEnded && !runControl_.CheckPoint()) {
@@ -616,7 +621,8 @@ void TCustomFFmpeg::CheckDecodedStreams(const RunState &run) const {
 void TCustomFFmpeg::FinishRun(RunState &run) {
   run.loopEnded = true;
   for (InputStreamRecord &input : run.inputStreams)
-    if (input.decodingNeeded && !input.flushed) DecodePacket(run, input, nullptr);
+    if (input.decodingNeeded && input.decoderOpened && !input.flushed)
+      DecodePacket(run, input, nullptr);
   if (joinMode_) DrainSegment(run, run.currentInput);
   if (options_.failUndecodable) CheckDecodedStreams(run);
   const std::size_t trailers = joinMode_ ? 1 : outputList_.size();

@@ -179,7 +179,7 @@ void TCustomFFmpeg::PreprocessVideoFrame(InputStreamRecord &source, AVFrame *fra
     }
     if (!done) Log(0, "Deinterlacing failed.");
   }
-  HookPicture(frame, source.pts, decodedPictures_);
+  HookPicture(frame, HandedTime(source), decodedPictures_);
 }
 
 bool TCustomFFmpeg::ConfigureFilters(OutputStreamRecord &output, InputStreamRecord &source) {
@@ -315,7 +315,7 @@ void TCustomFFmpeg::EncodeVideo(OutputStreamRecord &output, InputStreamRecord &s
   }
   // Through the graph; the source keeps microsecond timestamps.
   const std::int64_t pts = frame->pts;
-  frame->pts = source.pts;
+  frame->pts = HandedTime(source);
   const int added = ff.av_buffersrc_add_frame_flags(output.filterSource, frame,
                                                     AV_BUFFERSRC_FLAG_KEEP_REF);
   frame->pts = pts;
@@ -448,7 +448,7 @@ void TCustomFFmpeg::EncodePicture(OutputStreamRecord &output, InputStreamRecord 
     if (interlacedCoding)
       picture->top_field_first = o.topFieldFirst == -1 ? frame->top_field_first : o.topFieldFirst;
     // -sameq hands on the decoder's picture quality when it reports one.
-    const float quality = o.sameQuality ? source.quality : -1;
+    const float quality = !o.sameQuality ? -1 : decodeAhead_ ? source.handedQuality : source.quality;
     if (quality > 0)
       picture->quality = static_cast<int>(std::lround(quality * FF_QP2LAMBDA));
     else
