@@ -252,6 +252,12 @@ class TCustomFFmpeg {
   // Seconds of input the output stream should have reached: the clock of
   // its sync stream less `startTime` (microseconds).
   double GetSyncTime(const OutputStreamRecord &output, std::int64_t startTime) const;
+  // The time (microseconds) of the frame of `source` being handed to the
+  // output streams: while a join decodes ahead, the stream's own clock
+  // (InputStreamRecord::pts) belongs to the reading thread and runs ahead.
+  std::int64_t HandedTime(const InputStreamRecord &source) const {
+    return decodeAhead_ ? source.handedPts : source.pts;
+  }
   // One line of the -vstats file for the packet just written.
   void WriteVideoStats(OutputStreamRecord &output, int frameSize);
 
@@ -375,10 +381,6 @@ class TCustomFFmpeg {
   // A decoded frame goes to its output streams, or, while decoding ahead,
   // to the queue the main loop takes it from.
   void DeliverFrame(RunState &run, InputStreamRecord &source, AVFrame *frame);
-  // The time of the frame being handed on (see InputStreamRecord::handedPts).
-  std::int64_t HandedTime(const InputStreamRecord &source) const {
-    return decodeAhead_ ? source.handedPts : source.pts;
-  }
   struct TDecodeAhead;
   TDecodeAhead *decodeAheadState_ = nullptr;  // while decoding ahead
   bool decodeAhead_ = false;

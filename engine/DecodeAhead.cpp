@@ -86,6 +86,10 @@ struct TCustomFFmpeg::TDecodeAhead {
     closed = true;
     changed.notify_all();
   }
+  bool Closed() {
+    std::lock_guard<std::mutex> guard(lock);
+    return closed;
+  }
   void ReaderDone(std::exception_ptr error) {
     std::lock_guard<std::mutex> guard(lock);
     readerDone = true;
@@ -133,7 +137,8 @@ void TCustomFFmpeg::RunJoinDecodingAhead(RunState &run) {
   auto read = [this, &run, &state] {
     AVPacket *packet = run.packet.get();
     int segment = 0;
-    while (!runControl_.StopRequested()) {
+    // A main loop that ended (stopped, or failed) takes nothing more.
+    while (!runControl_.StopRequested() && !state.Closed()) {
       InputEntry &entry = *inputs_[segment];
       const int result = ff.av_read_frame(entry.context.get(), packet);
       if (result == AVERROR(EAGAIN)) {

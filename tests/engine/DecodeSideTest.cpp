@@ -24,12 +24,12 @@ class CountingEngine : public TCustomFFmpeg {
   // Like an encoder, one output frame per picture: the output clock moves.
   void EncodeVideo(OutputStreamRecord &output, InputStreamRecord &source, AVFrame *frame) override {
     EXPECT_GT(frame->width, 0);
-    videoPts.push_back(source.pts);
+    videoPts.push_back(HandedTime(source));
     ++output.syncPts;
     ++output.frameNumber;
   }
   void EncodeAudio(OutputStreamRecord &, InputStreamRecord &source, AVFrame *frame) override {
-    audioPts.push_back(source.pts);
+    audioPts.push_back(HandedTime(source));
     audioSamples += frame->nb_samples;
   }
 };
