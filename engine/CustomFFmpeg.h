@@ -386,6 +386,12 @@ class TCustomFFmpeg {
   bool decodeAhead_ = false;
   // ---- end of decoding ahead ----
   bool CorrectDiscontinuity(InputStreamRecord &source, AVPacket *packet);
+  // A packet just read: the input's offset and scale applied, a jump in its
+  // times corrected, its stream's clock moved on.
+  void CorrectPacketTimes(InputEntry &entry, InputStreamRecord &input, AVPacket *packet);
+  // Decodes a packet just read; an error is logged (or ends the run with
+  // -xerror) and gives false.
+  bool DecodeReadPacket(RunState &run, InputStreamRecord &input, const AVPacket *packet);
   double OutputClock(const OutputStreamRecord &output) const;
   void PrintReport(RunState &run, bool isLast);
   void CloseOutputs();

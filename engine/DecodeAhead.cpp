@@ -24,7 +24,6 @@ namespace velmora {
 
 namespace {
 
-constexpr AVRational kMicroseconds{1, AV_TIME_BASE};
 // Decoded frames held at most: a few pictures of memory, enough to keep
 // the encoders fed while the reader waits for a read or a decoder.
 constexpr std::size_t kFramesAhead = 8;
@@ -164,26 +163,8 @@ void TCustomFFmpeg::RunJoinDecodingAhead(RunState &run) {
       if (packet->stream_index >= file.streamCount) continue;
       InputStreamRecord &input = run.inputStreams[file.firstStream + packet->stream_index];
       if (input.unmapped) continue;
-      const AVRational base = input.stream->time_base;
-      const std::int64_t offset = ff.av_rescale_q(entry.tsOffset, kMicroseconds, base);
-      if (packet->dts != AV_NOPTS_VALUE) packet->dts += offset;
-      if (packet->pts != AV_NOPTS_VALUE) packet->pts += offset;
-      if (packet->stream_index < kMaxStreamsPerInput) {
-        const double scale = entry.tsScale[packet->stream_index];
-        if (scale != 0) {
-          if (packet->pts != AV_NOPTS_VALUE) packet->pts = std::llround(packet->pts * scale);
-          if (packet->dts != AV_NOPTS_VALUE) packet->dts = std::llround(packet->dts * scale);
-        }
-      }
-      CorrectDiscontinuity(input, packet);
-      AdvancePacketClock(input, packet);
-      if (DecodePacket(run, input, packet) < 0) {
-        const std::string message =
-            Format("Error while decoding stream #%d.%d (%s)", input.fileIndex, input.streamIndex,
-                   MediaTypeName(input.stream->codecpar->codec_type).c_str());
-        if (options_.exitOnError) throw FFmpegException(message);
-        if (options_.verbose >= 0) Log(1, message);
-      }
+      CorrectPacketTimes(entry, input, packet);
+      DecodeReadPacket(run, input, packet);
     }
   };
   std::thread reader([&] {

@@ -478,6 +478,34 @@ bool TCustomFFmpeg::CorrectDiscontinuity(InputStreamRecord &source, AVPacket *pa
   return true;
 }
 
+void TCustomFFmpeg::CorrectPacketTimes(InputEntry &entry, InputStreamRecord &input,
+                                       AVPacket *packet) {
+  const AVRational base = input.stream->time_base;
+  const std::int64_t offset = ff.av_rescale_q(entry.tsOffset, kMicroseconds, base);
+  if (packet->dts != AV_NOPTS_VALUE) packet->dts += offset;
+  if (packet->pts != AV_NOPTS_VALUE) packet->pts += offset;
+  if (packet->stream_index < kMaxStreamsPerInput) {
+    const double scale = entry.tsScale[packet->stream_index];
+    if (scale != 0) {
+      if (packet->pts != AV_NOPTS_VALUE) packet->pts = std::llround(packet->pts * scale);
+      if (packet->dts != AV_NOPTS_VALUE) packet->dts = std::llround(packet->dts * scale);
+    }
+  }
+  CorrectDiscontinuity(input, packet);
+  AdvancePacketClock(input, packet);
+}
+
+bool TCustomFFmpeg::DecodeReadPacket(RunState &run, InputStreamRecord &input,
+                                     const AVPacket *packet) {
+  if (DecodePacket(run, input, packet) >= 0) return true;
+  const std::string message =
+      Format("Error while decoding stream #%d.%d (%s)", input.fileIndex, input.streamIndex,
+             MediaTypeName(input.stream->codecpar->codec_type).c_str());
+  if (options_.exitOnError) throw FFmpegException(message);
+  if (options_.verbose >= 0) Log(1, message);
+  return false;
+}
+
 void TCustomFFmpeg::RunMainLoop(RunState &run) {
   if (DecodeAheadFits(run)) {
     RunJoinDecodingAhead(run);
@@ -553,28 +581,8 @@ void TCustomFFmpeg::RunMainLoop(RunState &run) {
     if (packet->stream_index < file.streamCount) {
       InputStreamRecord &input = run.inputStreams[file.firstStream + packet->stream_index];
       if (!input.unmapped) {
-        const AVRational base = input.stream->time_base;
-        const std::int64_t offset = ff.av_rescale_q(entry.tsOffset, kMicroseconds, base);
-        if (packet->dts != AV_NOPTS_VALUE) packet->dts += offset;
-        if (packet->pts != AV_NOPTS_VALUE) packet->pts += offset;
-        if (packet->stream_index < kMaxStreamsPerInput) {
-          const double scale = entry.tsScale[packet->stream_index];
-          if (scale != 0) {
-            if (packet->pts != AV_NOPTS_VALUE) packet->pts = std::llround(packet->pts * scale);
-            if (packet->dts != AV_NOPTS_VALUE) packet->dts = std::llround(packet->dts * scale);
-          }
-        }
-        CorrectDiscontinuity(input, packet);
-        AdvancePacketClock(input, packet);
-        if (DecodePacket(run, input, packet) < 0) {
-          const std::string message =
-              Format("Error while decoding stream #%d.%d (%s)", input.fileIndex,
-                     input.streamIndex,
-                     MediaTypeName(input.stream->codecpar->codec_type).c_str());
-          if (options_.exitOnError) throw FFmpegException(message);
-          if (options_.verbose >= 0) Log(1, message);
-          continue;
-        }
+        CorrectPacketTimes(entry, input, packet);
+        if (!DecodeReadPacket(run, input, packet)) continue;
       }
     }
     const std::int64_t now = ff.av_gettime();

@@ -318,7 +318,7 @@ bool TMergeJob::Fail(TMergeFailure failure, const std::string &path,
   return false;
 }
 
-bool TMergeJob::PrepareSources() {
+bool TMergeJob::OpenSources(bool keepTasks) {
   if (!SourceConverter.LibrariesLoaded() &&
       !SourceConverter.LoadLibraries(plan_.LibraryFolder.empty() ? ProgramFolder() + "/LibAV"
                                                                  : plan_.LibraryFolder))
@@ -352,9 +352,17 @@ bool TMergeJob::PrepareSources() {
       return Fail(TMergeFailure::CannotOpenSource, plan_.Sources[i].Input.FileName,
                   SourceConverter.LastError());
     const TSourceMedia media = DescribeSource(SourceConverter.TaskInputContext(task));
+    if (!keepTasks) SourceConverter.DeleteTask(task);
     std::lock_guard<std::mutex> guard(lock_);
     plan_.Sources[i].Media = media;
+    totalMs_ += media.DurationUs / 1000;
   }
+  return true;
+}
+
+bool TMergeJob::PrepareSources() {
+  if (!OpenSources(true)) return false;
+  const std::size_t count = plan_.Sources.size();
   const TMergeAudioFormat audio = MergeAudioFormat(plan_);
   for (std::size_t i = 0; i < count; ++i) {
     TMergeSource &source = plan_.Sources[i];
@@ -366,7 +374,6 @@ bool TMergeJob::PrepareSources() {
       std::lock_guard<std::mutex> guard(lock_);
       source.Intermediate = record;
       source.IntermediatePath = out;
-      totalMs_ += source.Media.DurationUs / 1000;
     }
     if (const std::string filler = FillerInput(plan_, source, record); !filler.empty()) {
       // The generator device is loaded only when a source needs it.

@@ -119,6 +119,9 @@ class TMergeJob {
  private:
   // Commands and set-up (MergeJob.cpp).
   bool Fail(TMergeFailure failure, const std::string &path, const std::string &libraryError);
+  // Loads the libraries, claims the output folder and opens each source to
+  // learn what it holds (its task kept with `keepTasks`, else deleted).
+  bool OpenSources(bool keepTasks);
   bool PrepareSources();
   int OpenSource(const TMergeSource &source);
   // Claims the intermediate file of `source` ("" with why in `error`).

@@ -3,68 +3,30 @@
 // encoded once and no intermediate file is made. Each source is a part of
 // the engine's join: its own bands around its pictures and its exact
 // length, with silence or black pictures where it lacks a stream.
-#include <cinttypes>
-#include <cstdio>
 #include <filesystem>
 #include <regex>
 
-#include "libav/FFmpegLoader.h"
-#include "libav/ProgramFolder.h"
-#include "merge/EncodeSettings.h"
-#include "merge/FileNames.h"
 #include "merge/MergeJob.h"
 #include "merge/OnePassRecords.h"
 #include "merge/OutputPublish.h"
 #include "merge/ProgressPercent.h"
-#include "merge/SourceChapters.h"
 
 namespace velmora {
 
 namespace fs = std::filesystem;
 
 bool TMergeJob::PrepareOnePass() {
-  if (!SourceConverter.LibrariesLoaded() &&
-      !SourceConverter.LoadLibraries(plan_.LibraryFolder.empty() ? ProgramFolder() + "/LibAV"
-                                                                 : plan_.LibraryFolder))
-    return Fail(TMergeFailure::NoLibraries, "", SourceConverter.LastError());
-  std::error_code error;
-  fs::create_directories(plan_.OutputFolder, error);
-  if (!fs::is_directory(plan_.OutputFolder, error))
-    return Fail(TMergeFailure::CannotWrite, plan_.OutputFolder, error.message());
-  {
-    std::lock_guard<std::mutex> guard(claimsLock_);
-    claims_.Begin(plan_.OutputFolder);
-  }
-  SourceConverter.RemoveAllTasks();
-  JoinConverter.RemoveAllTasks();
-  SourceConverter.SetLogLevel(plan_.LogLevel);
-  JoinConverter.SetLogLevel(plan_.LogLevel);
-  JoinConverter.SetThreadPriority(plan_.Priority);
-  JoinConverter.SetCodecThreads(plan_.CodecThreads);
-
   // Each source is opened once on its own to learn what it holds (a script
   // source may need its library registered first); its part of the join is
   // set up from that.
-  const std::size_t count = plan_.Sources.size();
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::string &path = plan_.Sources[i].Input.FileName;
-    if (const TFileKind kind = KindOfFile(path); kind != TFileKind::Regular) {
-      {
-        std::lock_guard<std::mutex> guard(lock_);
-        result_.FailedKind = kind;
-      }
-      return Fail(TMergeFailure::NotAFile, path, "");
-    }
-    const int task = OpenSource(plan_.Sources[i]);
-    if (task < 0)
-      return Fail(TMergeFailure::CannotOpenSource, path, SourceConverter.LastError());
-    const TSourceMedia media = DescribeSource(SourceConverter.TaskInputContext(task));
-    SourceConverter.DeleteTask(task);
-    std::lock_guard<std::mutex> guard(lock_);
-    plan_.Sources[i].Media = media;
-    totalMs_ += media.DurationUs / 1000;
-  }
+  if (!OpenSources(false)) return false;
+  std::error_code error;
+  if (!fs::is_directory(plan_.OutputFolder, error))
+    return Fail(TMergeFailure::CannotWrite, plan_.OutputFolder, error.message());
+  JoinConverter.SetLogLevel(plan_.LogLevel);
+  JoinConverter.SetThreadPriority(plan_.Priority);
 
+  const std::size_t count = plan_.Sources.size();
   TOutputOptions record = OnePassFinalRecord(plan_);
   int task = -1;
   for (std::size_t i = 0; i < count; ++i) {
