@@ -154,7 +154,7 @@ std::vector<TButtonState *> TForm1::ToolBarButtons() {
 
 void TForm1::Button21Click() {
   const std::vector<TFileFilter> filters = ParseDialogFilter(kOpenDialogFilter);
-  for (TOpenDialogSpec *dialog : {&OpenDialog1, &OpenDialog2}) {
+  for (TOpenDialogRequest *dialog : {&OpenDialog1, &OpenDialog2}) {
     dialog->Filters = filters;
     dialog->FilterIndex = 0;
     dialog->FileMustExist = true;

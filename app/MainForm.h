@@ -281,8 +281,8 @@ class TForm1 : private TMergeListener {
   std::vector<TButtonState> RoutineButtons;
 
   // The two open-file dialogs.
-  TOpenDialogSpec OpenDialog1{"OpenDialog1", {}};
-  TOpenDialogSpec OpenDialog2{"OpenDialog2", {}};
+  TOpenDialogRequest OpenDialog1{"OpenDialog1", {}};
+  TOpenDialogRequest OpenDialog2{"OpenDialog2", {}};
 
   // ---- Fields -----------------------------------------------------------
   std::string OutputFolder;

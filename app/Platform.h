@@ -25,7 +25,7 @@ struct TFileFilter {
 };
 
 // How an open-file dialog is shown.
-struct TOpenDialogSpec {
+struct TOpenDialogRequest {
   std::string Name;  // the dialog's name on the form ("OpenDialog1")
   std::vector<TFileFilter> Filters;
   int FilterIndex = 0;  // the entry selected when the dialog opens
@@ -43,7 +43,7 @@ class TPlatform {
                                 TMsgButtons buttons, TMsgIcon icon) = 0;
   // Shows an open-file dialog; the chosen paths in the order the dialog gives
   // them, at most one without MultiSelect, none when cancelled.
-  virtual std::vector<std::string> OpenFiles(const TOpenDialogSpec &dialog) = 0;
+  virtual std::vector<std::string> OpenFiles(const TOpenDialogRequest &dialog) = 0;
   // Shows a folder chooser; the folder, or nothing when cancelled.
   virtual std::optional<std::string> ChooseFolder(const std::string &title) = 0;
   // Opens a file or folder with the desktop's default program; false when

@@ -65,7 +65,7 @@ TMsgAnswer TScriptedPlatform::MessageBox(const std::string &text, const std::str
   return answer;
 }
 
-std::vector<std::string> TScriptedPlatform::OpenFiles(const TOpenDialogSpec &dialog) {
+std::vector<std::string> TScriptedPlatform::OpenFiles(const TOpenDialogRequest &dialog) {
   std::lock_guard<std::mutex> guard(lock_);
   Record({"OpenFiles", {dialog.Name}, TMsgButtons::Ok, TMsgIcon::None, dialog});
   if (files_.empty()) return {};

@@ -15,7 +15,7 @@ struct TPlatformCall {
   std::vector<std::string> Texts;  // MessageBox: text, caption; OpenFiles: dialog name; ...
   TMsgButtons Buttons = TMsgButtons::Ok;
   TMsgIcon Icon = TMsgIcon::None;
-  TOpenDialogSpec Dialog;  // OpenFiles only
+  TOpenDialogRequest Dialog;  // OpenFiles only
 };
 
 class TScriptedPlatform : public TPlatform {
@@ -43,7 +43,7 @@ class TScriptedPlatform : public TPlatform {
 
   TMsgAnswer MessageBox(const std::string &text, const std::string &caption, TMsgButtons buttons,
                         TMsgIcon icon) override;
-  std::vector<std::string> OpenFiles(const TOpenDialogSpec &dialog) override;
+  std::vector<std::string> OpenFiles(const TOpenDialogRequest &dialog) override;
   std::optional<std::string> ChooseFolder(const std::string &title) override;
   bool ShellOpen(const std::string &target) override;
   bool Shutdown() override;

@@ -49,7 +49,7 @@ TMsgAnswer TCommandLinePlatform::MessageBox(const std::string &text, const std::
   return TMsgAnswer::Ok;
 }
 
-std::vector<std::string> TCommandLinePlatform::OpenFiles(const TOpenDialogSpec &) { return {}; }
+std::vector<std::string> TCommandLinePlatform::OpenFiles(const TOpenDialogRequest &) { return {}; }
 
 std::optional<std::string> TCommandLinePlatform::ChooseFolder(const std::string &) {
   return std::nullopt;

@@ -23,7 +23,7 @@ class TCommandLinePlatform : public TPlatform {
   TMsgAnswer MessageBox(const std::string &text, const std::string &caption, TMsgButtons buttons,
                         TMsgIcon icon) override;
   // No dialogs: nothing is chosen.
-  std::vector<std::string> OpenFiles(const TOpenDialogSpec &dialog) override;
+  std::vector<std::string> OpenFiles(const TOpenDialogRequest &dialog) override;
   std::optional<std::string> ChooseFolder(const std::string &title) override;
   bool ShellOpen(const std::string &target) override;
   bool Shutdown() override;

@@ -90,18 +90,19 @@ TMsgAnswer TQtPlatform::MessageBox(const std::string &text, const std::string &c
   return OnGuiThread<TMsgAnswer>([&] { return ShowMessageBox(text, caption, buttons, icon); });
 }
 
-std::vector<std::string> TQtPlatform::OpenFiles(const TOpenDialogSpec &spec) {
+std::vector<std::string> TQtPlatform::OpenFiles(const TOpenDialogRequest &dialogRequest) {
   return OnGuiThread<std::vector<std::string>>([&] {
     QFileDialog dialog(QApplication::activeWindow(), "打开");
-    dialog.setObjectName(Q(spec.Name));
+    dialog.setObjectName(Q(dialogRequest.Name));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(spec.MultiSelect ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+    dialog.setFileMode(dialogRequest.MultiSelect ? QFileDialog::ExistingFiles
+                                                 : QFileDialog::ExistingFile);
     // The descriptions already show their masks.
     dialog.setOption(QFileDialog::HideNameFilterDetails);
-    const QStringList filters = NameFilters(spec.Filters);
+    const QStringList filters = NameFilters(dialogRequest.Filters);
     dialog.setNameFilters(filters);
-    if (spec.FilterIndex >= 0 && spec.FilterIndex < filters.size())
-      dialog.selectNameFilter(filters[spec.FilterIndex]);
+    if (dialogRequest.FilterIndex >= 0 && dialogRequest.FilterIndex < filters.size())
+      dialog.selectNameFilter(filters[dialogRequest.FilterIndex]);
     std::vector<std::string> paths;
     if (dialog.exec() != QDialog::Accepted) return paths;
     for (const QString &file : dialog.selectedFiles()) paths.push_back(file.toStdString());

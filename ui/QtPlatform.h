@@ -16,7 +16,7 @@ class TQtPlatform : public TPlatform {
  public:
   TMsgAnswer MessageBox(const std::string &text, const std::string &caption, TMsgButtons buttons,
                         TMsgIcon icon) override;
-  std::vector<std::string> OpenFiles(const TOpenDialogSpec &dialog) override;
+  std::vector<std::string> OpenFiles(const TOpenDialogRequest &dialog) override;
   std::optional<std::string> ChooseFolder(const std::string &title) override;
   bool ShellOpen(const std::string &target) override;
   bool Shutdown() override;
