@@ -5,9 +5,9 @@
 #include <climits>
 #include <filesystem>
 
-#include "merge/FileNames.h"
-#include "app/MainForm.h"
 #include "app/FileKindText.h"
+#include "app/MainForm.h"
+#include "merge/FileNames.h"
 #include "merge/ListedSource.h"
 #include "merge/OutputRecords.h"
 #include "merge/SourceMedia.h"
@@ -193,6 +193,12 @@ void TForm1::MakeAddedFileCommandsAvailable() {
 void TForm1::RenumberRows() {
   for (int row = 0; row < AdvListView1.RowCount(); ++row)
     AdvListView1.Rows[row].Columns[kColNumber] = std::to_string(row + 1);
+}
+
+void TForm1::ShowIntermediateFormats() {
+  for (int row = 0; row < AdvListView1.RowCount(); ++row)
+    AdvListView1.Rows[row].Columns[kColIntermediateFormat] =
+        chkOnePass.Checked ? kNoIntermediate : FormatColumn(JobSlot[row].Intermediate.FileName);
 }
 
 void TForm1::btnRemoveClick() {

@@ -76,6 +76,10 @@ inline constexpr const char *kStatusPaused = "暂停";
 inline constexpr const char *kStatusStopped = "停止";
 inline constexpr const char *kStatusFinished = "完成";
 
+// The intermediate-format column while one pass is chosen: no intermediate
+// file is made.
+inline constexpr const char *kNoIntermediate = "无";
+
 // One entry of the job table: row i of the list is slot i.
 struct TJobSlot {
   TInputOptions Input;
@@ -513,6 +517,8 @@ class TForm1 : private TMergeListener {
   void SetListCommandsAvailable(bool available);
   void MakeAddedFileCommandsAvailable();
   void RenumberRows();
+  // Each row's intermediate format, or kNoIntermediate while one pass is chosen.
+  void ShowIntermediateFormats();
   void MoveSelectedRow(int step);
   // The output-settings controls that a merge locks.
   std::vector<TControl *> OutputSettingsControls();

@@ -27,8 +27,7 @@ TMergeStep StepOf(TMergePhase phase) {
 // Each row's source line of the plan as its hint, and the road under the
 // list: the intermediates, or one pass when its box is ticked.
 void ShowMergePlan(const TMergePlan &plan, TListViewState &list, TLabelState &road) {
-  const TMergePlanReport report =
-      PlanReport(plan, ChooseRoad(TCopyRequest::None, {}, plan.Road));
+  const TMergePlanReport report = PlanReport(plan, ChooseRoad(TCopyRequest::None, {}, plan.Road));
   for (std::size_t r = 0; r < list.Rows.size(); ++r)
     list.Rows[r].Hint = r < report.Sources.size() ? SourcePlanText(report.Sources[r]) : "";
   road.Caption = MergeRoadText(report);
@@ -48,6 +47,7 @@ void TForm1::UpdateWindowLines() {
     lnkRestoreDefaults.Visible = SettingsDifferFromType(plan);
     lnkRestoreDefaults.Enabled = suiComboBox5.Enabled;
     ShowMergePlan(plan, AdvListView1, lblMergePlan);
+    ShowIntermediateFormats();
     return;
   }
   lnkRestoreDefaults.Enabled = false;

@@ -55,9 +55,11 @@ bool OpenTrack(AVFormatContext *file, int index, Track &track) {
   const AVCodec *codec = ff.avcodec_find_decoder(stream->codecpar->codec_id);
   if (!codec) return false;
   track.decoder.reset(ff.avcodec_alloc_context3(codec));
-  if (!track.decoder ||
-      ff.avcodec_parameters_to_context(track.decoder.get(), stream->codecpar) < 0)
+  if (!track.decoder || ff.avcodec_parameters_to_context(track.decoder.get(), stream->codecpar) < 0)
     return false;
+  // The check runs when the encoding is over: the decoder may take every
+  // processor (a tail can start a whole group of pictures before the end).
+  track.decoder->thread_count = 0;
   std::lock_guard<std::mutex> guard(CodecLock());
   return ff.avcodec_open2(track.decoder.get(), codec, nullptr) >= 0;
 }
@@ -145,8 +147,8 @@ bool DecodeTail(AVFormatContext *file, std::vector<Track *> &tracks) {
       return false;
     for (Track *track : tracks) track->lastEndUs = LLONG_MIN;
     DecodePass(file, tracks, false);
-    const bool complete = std::all_of(tracks.begin(), tracks.end(),
-                                      [](const Track *t) { return t->decoded > 0; });
+    const bool complete =
+        std::all_of(tracks.begin(), tracks.end(), [](const Track *t) { return t->decoded > 0; });
     if (complete || from == 0 || tail >= kTailLongest) return true;
   }
 }
@@ -161,11 +163,12 @@ void DecodeWhole(const std::string &path, std::vector<Track *> &tracks) {
 
 std::int64_t FrameLength(const AVStream *stream, const AVCodecContext *decoder) {
   if (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
-    AVRational rate = stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : stream->r_frame_rate;
+    AVRational rate =
+        stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : stream->r_frame_rate;
     return rate.num > 0 ? kSecond * rate.den / rate.num : 40000;
   }
-  const int samples = decoder && decoder->frame_size > 0 ? decoder->frame_size
-                                                         : stream->codecpar->frame_size;
+  const int samples =
+      decoder && decoder->frame_size > 0 ? decoder->frame_size : stream->codecpar->frame_size;
   const int rate = stream->codecpar->sample_rate;
   return samples > 0 && rate > 0 ? kSecond * samples / rate : 0;
 }
@@ -183,10 +186,8 @@ TMergeCheckReport CheckMergedFile(const std::string &path, const TMergeExpectati
 
   const InputContextPtr file = OpenForCheck(path);
   if (!file) return report;
-  const int videoIndex =
-      ff.av_find_best_stream(file.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-  const int audioIndex =
-      ff.av_find_best_stream(file.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+  const int videoIndex = ff.av_find_best_stream(file.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+  const int audioIndex = ff.av_find_best_stream(file.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
   if (videoIndex >= 0)
     report.videoCodec = ff.avcodec_get_name(file->streams[videoIndex]->codecpar->codec_id);
   if (audioIndex >= 0)
@@ -235,8 +236,7 @@ TMergeCheckReport CheckMergedFile(const std::string &path, const TMergeExpectati
     last = std::max(last, track->lastEndUs);
   }
   report.durationUs = tracks.empty() || last < first ? 0 : last - first;
-  report.toleranceUs =
-      frameUs * (static_cast<std::int64_t>(expected.sourceDurationsUs.size()) + 1);
+  report.toleranceUs = frameUs * (static_cast<std::int64_t>(expected.sourceDurationsUs.size()) + 1);
   if (report.durationUs < report.expectedUs - report.toleranceUs) return fail(F::TooShort);
   if (report.durationUs > report.expectedUs + report.toleranceUs) return fail(F::TooLong);
   if (expected.video && expected.audio) {
@@ -249,7 +249,8 @@ TMergeCheckReport CheckMergedFile(const std::string &path, const TMergeExpectati
     if (report.videoDurationUs < shortest || report.audioDurationUs < shortest)
       return fail(F::TracksDiffer);
   }
-  const std::size_t sources = std::min(expected.videoStartsUs.size(), expected.audioStartsUs.size());
+  const std::size_t sources =
+      std::min(expected.videoStartsUs.size(), expected.audioStartsUs.size());
   for (std::size_t k = 0; k < sources; ++k) {
     const std::int64_t offset = expected.audioStartsUs[k] - expected.videoStartsUs[k];
     if (expected.videoStartsUs[k] < 0 || expected.audioStartsUs[k] < 0 ||

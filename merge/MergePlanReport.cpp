@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "merge/EncodeSettings.h"
+#include "merge/OnePassRecords.h"
 #include "merge/PictureFit.h"
 #include "merge/StreamFiller.h"
 
@@ -91,22 +92,29 @@ std::optional<TSoundResample> ResampleOf(const TSourceMedia &media, const TOutpu
                      : record.AudioChannels > 0    ? record.AudioChannels
                                                    : media.Channels;
   if (sound.ToRate <= 0) sound.ToRate = media.SampleRate;
-  if (sound.ToRate == sound.FromRate && sound.ToChannels == sound.FromChannels)
-    return std::nullopt;
+  if (sound.ToRate == sound.FromRate && sound.ToChannels == sound.FromChannels) return std::nullopt;
   return sound;
+}
+
+// A frame rate as the records write it: "25.00", or "30000/1001" where the
+// first source's own rate is taken.
+double RateOf(const std::string &text) {
+  const std::size_t slash = text.find('/');
+  if (slash == std::string::npos) return std::atof(text.c_str());
+  const double den = std::atof(text.c_str() + slash + 1);
+  return den > 0 ? std::atof(text.substr(0, slash).c_str()) / den : 0;
 }
 
 std::optional<TFrameRateChange> FrameRateOf(const TSourceMedia &media,
                                             const TOutputOptions &record) {
   const double from = FramesPerSecond(media);
-  const double to = std::atof(record.FrameRate.c_str());
+  const double to = RateOf(record.FrameRate);
   if (from <= 0 || to <= 0 || std::fabs(from - to) < kSameFrameRate) return std::nullopt;
   return TFrameRateChange{from, to};
 }
 
 TSourceActions ReencodedActions(const TMergePlan &plan, const TMergeSource &source,
-                                const TMergeAudioFormat &audio,
-                                const TOutputOptions &finalRecord) {
+                                const TMergeAudioFormat &audio, const TOutputOptions &finalRecord) {
   TSourceActions actions;
   const TSourceMedia &media = source.Media;
   const TOutputOptions record = IntermediateRecord(plan, source, audio);
@@ -120,6 +128,53 @@ TSourceActions ReencodedActions(const TMergePlan &plan, const TMergeSource &sour
   actions.AddsSilence = !media.HasAudio && filled;
   if (media.HasAudio && !finalRecord.DisableAudio)
     actions.Resample = ResampleOf(media, record, finalRecord);
+  return actions;
+}
+
+bool AnySource(const TMergePlan &plan, bool TSourceMedia::*has) {
+  return std::any_of(plan.Sources.begin(), plan.Sources.end(),
+                     [&](const TMergeSource &s) { return s.Media.*has; });
+}
+
+// A picture in one pass goes straight into the output's frame: with the
+// bands its input record gives the join, or stretched when shapes are not
+// kept.
+std::optional<TPictureScale> OnePassScale(const TMergePlan &plan, const TSourceMedia &media,
+                                          const TOutputOptions &final) {
+  TPictureScale scale;
+  if (!ReadFrameSize(final.FrameSize, scale.Width, scale.Height)) return std::nullopt;
+  const TPictureFit fit =
+      FitPicture(media.Width, media.Height, media.SampleAspectNum, media.SampleAspectDen,
+                 scale.Width, scale.Height, ReadAspect(final.AspectRatio));
+  if (!plan.KeepAspect)
+    scale.Stretched = fit.Padded();
+  else if (fit.PadLeft > 0 || fit.PadRight > 0)
+    scale.Bands = TPictureBands::LeftAndRight;
+  else if (fit.PadTop > 0 || fit.PadBottom > 0)
+    scale.Bands = TPictureBands::TopAndBottom;
+  const bool sameSize = media.Width == scale.Width && media.Height == scale.Height;
+  if (sameSize && scale.Bands == TPictureBands::None && !scale.Stretched) return std::nullopt;
+  return scale;
+}
+
+// What one pass does with a source: every format comes from the one-pass
+// output record (which takes what the preset leaves open from the first
+// source that has it), and a stream the source lacks is filled whenever the
+// output has one.
+TSourceActions OnePassActions(const TMergePlan &plan, const TMergeSource &source,
+                              const TOutputOptions &final) {
+  TSourceActions actions;
+  const TSourceMedia &media = source.Media;
+  const bool video = AnySource(plan, &TSourceMedia::HasVideo) && !final.DisableVideo;
+  const bool audio = AnySource(plan, &TSourceMedia::HasAudio) && !final.DisableAudio;
+  if (media.HasVideo && video) {
+    actions.Turn = media.Turn;
+    actions.Scale = OnePassScale(plan, media, final);
+    actions.FrameRate = FrameRateOf(media, final);
+  }
+  actions.AddsBlack = !media.HasVideo && video;
+  actions.AddsSilence = !media.HasAudio && audio;
+  if (media.HasAudio && audio) actions.Resample = ResampleOf(media, final, final);
   return actions;
 }
 
@@ -139,8 +194,7 @@ std::int64_t BytesOf(std::int64_t bitsPerSecond, std::int64_t durationUs) {
 
 // A copy keeps each source's bit rate; an encode writes the output's over
 // the whole duration. Any rate not known leaves the size unknown.
-void Estimate(const TMergePlan &plan, const TOutputOptions &finalRecord,
-              TMergePlanReport &report) {
+void Estimate(const TMergePlan &plan, const TOutputOptions &finalRecord, TMergePlanReport &report) {
   report.DurationUs = TotalDuration(plan);
   if (report.DurationUs <= 0) return;
   if (report.Road.Road == TMergeRoad::StreamCopy) {
@@ -152,18 +206,13 @@ void Estimate(const TMergePlan &plan, const TOutputOptions &finalRecord,
     report.EstimatedBytes = bytes;
     return;
   }
-  const auto any = [&](bool TSourceMedia::*has) {
-    return std::any_of(plan.Sources.begin(), plan.Sources.end(),
-                       [&](const TMergeSource &s) { return s.Media.*has; });
-  };
-  const bool video = any(&TSourceMedia::HasVideo) && !finalRecord.DisableVideo;
-  const bool audio = any(&TSourceMedia::HasAudio) && !finalRecord.DisableAudio;
+  const bool video = AnySource(plan, &TSourceMedia::HasVideo) && !finalRecord.DisableVideo;
+  const bool audio = AnySource(plan, &TSourceMedia::HasAudio) && !finalRecord.DisableAudio;
   report.VideoBitRate = video ? std::max(finalRecord.VideoBitrate, 0) : 0;
   report.AudioBitRate = audio ? std::max(finalRecord.AudioBitrate, 0) : 0;
   if ((video && report.VideoBitRate == 0) || (audio && report.AudioBitRate == 0)) return;
-  report.EstimatedBytes =
-      BytesOf(static_cast<std::int64_t>(report.VideoBitRate) + report.AudioBitRate,
-              report.DurationUs);
+  report.EstimatedBytes = BytesOf(
+      static_cast<std::int64_t>(report.VideoBitRate) + report.AudioBitRate, report.DurationUs);
 }
 
 }  // namespace
@@ -176,8 +225,7 @@ double FramesPerSecond(const TSourceMedia &media) {
 
 TPlanRoad ChooseRoad(TCopyRequest request, const std::string &mismatch, TMergeRoad reencoded) {
   if (request == TCopyRequest::None) return {true, reencoded, TRoadReason::Reencoded, {}};
-  if (mismatch.empty())
-    return {true, TMergeRoad::StreamCopy, TRoadReason::StreamsMatch, {}};
+  if (mismatch.empty()) return {true, TMergeRoad::StreamCopy, TRoadReason::StreamsMatch, {}};
   return {request == TCopyRequest::OrReencode, reencoded, TRoadReason::StreamsDiffer, mismatch};
 }
 
@@ -186,11 +234,15 @@ TMergePlanReport PlanReport(const TMergePlan &plan, const TPlanRoad &road) {
   report.Road = road;
   const TMergeAudioFormat audio = MergeAudioFormat(plan);
   const TOutputOptions finalRecord = FinalRecord(plan);
+  const TOutputOptions onePassRecord =
+      road.Road == TMergeRoad::OnePass ? OnePassFinalRecord(plan) : TOutputOptions{};
   for (const TMergeSource &source : plan.Sources) {
     TSourcePlan line{source.Input.FileName, source.Error, source.Media, {}};
     if (line.Error.empty()) {
       if (road.Road == TMergeRoad::StreamCopy)
         line.Actions.Copied = true;
+      else if (road.Road == TMergeRoad::OnePass)
+        line.Actions = OnePassActions(plan, source, onePassRecord);
       else
         line.Actions = ReencodedActions(plan, source, audio, finalRecord);
     }

@@ -132,14 +132,25 @@ TEST_F(WindowPlanTest, RowsShowTheirLineOfThePlanAndTheListTheRoadAndSize) {
   EXPECT_EQ(form->lblMergePlan.Caption,
             "合并方式：各文件先转换为同一格式的中间文件，再拼接并编码为输出格式；预计输出大小：约 "
             "162 KB");
-  // The one-pass box chooses the road the merge takes and the line says it.
+  // The one-pass box chooses the road the merge takes and the line says it;
+  // the rows name no intermediate format while no intermediate is made.
+  const auto intermediateFormats = [&] {
+    std::vector<std::string> formats;
+    for (const TListRow &row : form->AdvListView1.Rows)
+      formats.push_back(row.Columns[kColIntermediateFormat]);
+    return formats;
+  };
+  const std::vector<std::string> intermediates = intermediateFormats();
+  EXPECT_EQ(intermediates.front(), "MPG");
   form->chkOnePassClick(true);
   EXPECT_EQ(form->MergePlan().Road, TMergeRoad::OnePass);
   EXPECT_EQ(form->lblMergePlan.Caption,
             "合并方式：各文件只解码一次，直接编码为输出格式（一次编码，不生成临时文件）；预计输出大小：约 "
             "162 KB");
+  EXPECT_EQ(intermediateFormats(), std::vector<std::string>(intermediates.size(), "无"));
   form->chkOnePassClick(false);
   EXPECT_EQ(form->MergePlan().Road, TMergeRoad::Intermediates);
+  EXPECT_EQ(intermediateFormats(), intermediates);
 
   // A wide frame: bands beside the 4:3 pictures; a moved row keeps its line.
   const std::vector<std::string> &sizes = form->suiComboBox10.Items;

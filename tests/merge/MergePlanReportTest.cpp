@@ -165,6 +165,16 @@ TEST_F(MergePlanReportTest, EachSourceIsDescribedWithWhatTheMergeWillDoWithIt) {
   EXPECT_EQ(report.VideoBitRate, 528000);
   EXPECT_EQ(report.AudioBitRate, 128000);
   EXPECT_NEAR(report.EstimatedBytes, (528000 + 128000) / 8.0 * duration / 1e6, 1);
+
+  // One pass does the same with each source: the preset fixes every format.
+  const TMergePlanReport onePass =
+      PlanReport(plan, ChooseRoad(TCopyRequest::None, "", TMergeRoad::OnePass));
+  ASSERT_EQ(onePass.Sources.size(), cases.size());
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE("one pass: " + cases[i].Source.Name);
+    ExpectActions(onePass.Sources[i].Actions, cases[i].Actions);
+  }
+  EXPECT_EQ(onePass.EstimatedBytes, report.EstimatedBytes);
 }
 
 TEST_F(MergePlanReportTest, ACopyIsTakenWhenTheStreamsMatchAndTheFirstDifferenceSaysWhyNot) {
@@ -250,6 +260,7 @@ TEST_F(MergePlanReportTest, PicturesAreFittedStretchedOrScaledToTheFirstAsThePla
     TSourceMedia First, Second;
     std::optional<TPictureScale> FirstScale, SecondScale;
     TDisplayTurn SecondTurn;
+    TMergeRoad Road = TMergeRoad::Intermediates;
   } const cases[] = {
       {"wide into 4:3 with bands", true, "320*240", Picture(320, 240), Picture(640, 360),
        std::nullopt, TPictureScale{320, 240, TPictureBands::TopAndBottom}, {}},
@@ -261,6 +272,16 @@ TEST_F(MergePlanReportTest, PicturesAreFittedStretchedOrScaledToTheFirstAsThePla
        Picture(640, 360), std::nullopt, TPictureScale{320, 240, TPictureBands::None, true}, {}},
       {"mirrored in place", true, "320*240", Picture(320, 240), Picture(320, 240, {0, true}),
        std::nullopt, std::nullopt, {0, true}},
+      // One pass encodes every picture straight into the output's frame.
+      {"one pass: wide into 4:3 with bands", true, "320*240", Picture(320, 240),
+       Picture(640, 360), std::nullopt, TPictureScale{320, 240, TPictureBands::TopAndBottom}, {},
+       TMergeRoad::OnePass},
+      {"one pass: no frame size: the first's, the rest fitted into it", true, kKeptSize,
+       Picture(320, 240), Picture(640, 360), std::nullopt,
+       TPictureScale{320, 240, TPictureBands::TopAndBottom}, {}, TMergeRoad::OnePass},
+      {"one pass: no frame size: the first's, the rest stretched to it", false, kKeptSize,
+       Picture(320, 240), Picture(640, 360), std::nullopt,
+       TPictureScale{320, 240, TPictureBands::None, true}, {}, TMergeRoad::OnePass},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.Name);
@@ -269,7 +290,8 @@ TEST_F(MergePlanReportTest, PicturesAreFittedStretchedOrScaledToTheFirstAsThePla
     plan.Quality.FrameSize = c.FrameSize;
     plan.Sources[0].Media = c.First;
     plan.Sources[1].Media = c.Second;
-    const TMergePlanReport report = PlanReport(plan, {});
+    const TMergePlanReport report =
+        PlanReport(plan, ChooseRoad(TCopyRequest::None, "", c.Road));
     TSourceActions first, second;
     first.Scale = c.FirstScale;
     second.Scale = c.SecondScale;
