@@ -10,7 +10,8 @@
 # Prints, alternating the order each round: the mean wall times and the
 # ratio velmora/ffmpeg with the tool's default threads (goal with one pass:
 # at most 0.9) and with one codec thread on both sides (goal: at most 1.0),
-# the peak memory of both (goal: at most 1.2x), and each source's part of
+# the processor time of both and how many processors each kept busy on
+# average, the peak memory of both (goal: at most 1.2x), and each source's part of
 # both outputs in PSNR against that source scaled to 1280x720 (the tool's
 # psnr filter, aligned per source), with their means (goal: velmora's at
 # least the tool's minus 0.2 dB).
@@ -91,12 +92,17 @@ road_name=${road:-the default road}
 echo "velmora-join with $road_name against the ffmpeg tool's concat filter, mean of $rounds:"
 for form in default single; do
   awk -v v="${total[velmora-$form]}" -v f="${total[ffmpeg-$form]}" -v n="$rounds" \
-    -v vm="${peak[velmora-$form]}" -v fm="${peak[ffmpeg-$form]}" -v form="$form" 'BEGIN {
+    -v vm="${peak[velmora-$form]}" -v fm="${peak[ffmpeg-$form]}" -v form="$form" \
+    -v vc="${cpu[velmora-$form]}" -v fc="${cpu[ffmpeg-$form]}" -v cores="$(nproc)" 'BEGIN {
     goal = form == "default" ? "0.9" : "1.0"
     printf "%-8s threads  velmora %6.2f s  ffmpeg %6.2f s  ratio %.3f (goal <= %s)   peak memory velmora %6.1f MiB  ffmpeg %6.1f MiB  ratio %.2f (goal <= 1.2)\n",
       form, v / n, f / n, v / f, goal, vm / 1024, fm / 1024, vm / fm
+    printf "%-8s threads  processor time velmora %6.2f s  ffmpeg %6.2f s  ratio %.3f   processors busy velmora %.2f  ffmpeg %.2f of %d\n",
+      form, vc / n, fc / n, vc / fc, vc / v, fc / f, cores
   }'
 done
+# With the same work on every processor, the wall-time ratio cannot go below
+# the processor-time ratio times the tool's share of busy processors.
 velmora_sum=0 ffmpeg_sum=0
 for k in 0 1 2; do
   v=$(part_psnr "$(velmora_out default)" $k)
