@@ -28,6 +28,9 @@
 
 namespace velmora {
 
+// The most sources the one-pass road takes: each is an input of one join.
+inline constexpr int kMaxOnePassSources = kMaxInputFiles;
+
 enum class TMergePhase {
   Idle,
   Converting,  // the sources become intermediates
@@ -42,7 +45,7 @@ struct TSourceStatus {
   int Index = 0;  // the source's place in the plan
   TSourceState State = TSourceState::Waiting;
   int Percent = 0;
-  int Seconds = 0;  // converted so far
+  int Seconds = 0;        // converted so far
   bool Progress = false;  // a progress report: Percent and Seconds are new
 };
 
@@ -180,8 +183,8 @@ class TMergeJob {
   // Where each joined source's pictures and sound begin in the output, from
   // the lengths of its intermediate's tracks (-1: it has no such track).
   std::vector<std::int64_t> videoStarts_, audioStarts_;
-  std::string wantedOutput_;     // the output's name as asked for
-  std::string temporaryOutput_;  // where it is written until it is finished
+  std::string wantedOutput_;            // the output's name as asked for
+  std::string temporaryOutput_;         // where it is written until it is finished
   std::vector<std::string> createLog_;  // lines logged while a source is opened
   bool capturing_ = false;
 

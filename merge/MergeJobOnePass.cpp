@@ -16,6 +16,9 @@ namespace velmora {
 namespace fs = std::filesystem;
 
 bool TMergeJob::PrepareOnePass() {
+  if (plan_.Sources.size() > static_cast<std::size_t>(kMaxOnePassSources))
+    return Fail(TMergeFailure::CannotSetUpSource, plan_.Sources[kMaxOnePassSources].Input.FileName,
+                "one pass takes at most " + std::to_string(kMaxOnePassSources) + " sources");
   // Each source is opened once on its own to learn what it holds (a script
   // source may need its library registered first); its part of the join is
   // set up from that.
@@ -32,8 +35,9 @@ bool TMergeJob::PrepareOnePass() {
   for (std::size_t i = 0; i < count; ++i) {
     const TMergeSource &source = plan_.Sources[i];
     TInputOptions input = OnePassInputRecord(plan_, source, record);
-    const bool opened = i == 0 ? (task = JoinConverter.CreateTask(source.Input.FileName, &input)) >= 0
-                               : JoinConverter.AddTaskInput(task, source.Input.FileName, &input);
+    const bool opened = i == 0
+                            ? (task = JoinConverter.CreateTask(source.Input.FileName, &input)) >= 0
+                            : JoinConverter.AddTaskInput(task, source.Input.FileName, &input);
     if (!opened) {
       const std::string error = JoinConverter.LastError();
       JoinConverter.RemoveAllTasks();
@@ -45,8 +49,7 @@ bool TMergeJob::PrepareOnePass() {
   {
     std::lock_guard<std::mutex> guard(claimsLock_);
     written = claims_.Claim(
-        TemporaryOutputName(wanted), [&](const std::string &name) { return !IsSource(name); },
-        why);
+        TemporaryOutputName(wanted), [&](const std::string &name) { return !IsSource(name); }, why);
   }
   if (written.empty()) {
     JoinConverter.RemoveAllTasks();

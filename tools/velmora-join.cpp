@@ -87,8 +87,10 @@ struct TBoxArgument {
   std::string TJoinArguments::*Value;
 };
 const TBoxArgument kBoxArguments[] = {
-    {"--video-quality", &TJoinArguments::VideoQuality}, {"--audio-quality", &TJoinArguments::AudioQuality},
-    {"--frame-rate", &TJoinArguments::FrameRate},       {"--aspect", &TJoinArguments::Aspect},
+    {"--video-quality", &TJoinArguments::VideoQuality},
+    {"--audio-quality", &TJoinArguments::AudioQuality},
+    {"--frame-rate", &TJoinArguments::FrameRate},
+    {"--aspect", &TJoinArguments::Aspect},
     {"--size", &TJoinArguments::FrameSize},
 };
 static_assert(std::size(kBoxArguments) == std::size(kBoxFields));
@@ -98,8 +100,9 @@ struct TAfterChoice {
   const char *Value;
   TAfterAction Action;
 };
-constexpr TAfterChoice kAfterChoices[] = {
-    {"none", TAfterAction::Nothing}, {"shutdown", TAfterAction::ShutDown}, {"open", TAfterAction::OpenFolder}};
+constexpr TAfterChoice kAfterChoices[] = {{"none", TAfterAction::Nothing},
+                                          {"shutdown", TAfterAction::ShutDown},
+                                          {"open", TAfterAction::OpenFolder}};
 
 // What a path that is no media file is.
 struct TKindText {
@@ -203,8 +206,8 @@ int RunMerge(TMergeJob &job, const TMergePlan &plan, TJoinListener &listener,
       gReport.Result = result;
       gReport.States = listener.Statuses();
       if (result->Outcome != TMergeOutcome::Done)
-        gReport.Message = result->Road == TMergeRoad::StreamCopy ? result->FinalError
-                                                                 : MergeEndText(*result);
+        gReport.Message =
+            result->Road == TMergeRoad::StreamCopy ? result->FinalError : MergeEndText(*result);
       if (result->EndedAfterJoin) AfterTheMerge(plan, platform);
       if (result->Outcome == TMergeOutcome::Done) {
         progress.Finish(OutputLine(*result));
@@ -237,7 +240,8 @@ bool PrepareStreamCopy(TMergeJob &job, TMergePlan &plan, bool orMerge, int &stat
   }
   const TMergeResultRecord result = job.LastResult();
   gReport.Result = result;
-  gReport.Message = result.Failure == TMergeFailure::StreamsDiffer ? result.Detail : result.LibraryError;
+  gReport.Message =
+      result.Failure == TMergeFailure::StreamsDiffer ? result.Detail : result.LibraryError;
   if (result.Failure != TMergeFailure::StreamsDiffer) {
     std::fprintf(stderr, "velmora-join: %s\n", result.LibraryError.c_str());
     status = kFailedStatus;
@@ -328,8 +332,8 @@ int Join(const TJoinArguments &args) {
     const int entry = MatchBoxEntry(items, value);
     if (entry < 0)
       return UsageError("'" + value + "' is not an entry of " + kBoxArguments[b].Option +
-                        " for preset " + std::to_string(plan.Preset) + "; its entries are:" +
-                        Joined(items));
+                        " for preset " + std::to_string(plan.Preset) +
+                        "; its entries are:" + Joined(items));
     plan.Quality.*kBoxFields[b].Choice = items[entry];
   }
   plan.Chapters = !args.NoChapters;
@@ -365,6 +369,15 @@ int Join(const TJoinArguments &args) {
           .lexically_normal();
   plan.OutputFolder = folder.string();
   gReport.Sources = files;
+  if (plan.Road == TMergeRoad::OnePass &&
+      files.size() > static_cast<std::size_t>(kMaxOnePassSources)) {
+    // One pass joins the sources as inputs of one encode, which takes so many.
+    plan.Road = TMergeRoad::Intermediates;
+    std::fprintf(stderr,
+                 "velmora-join: one pass takes at most %d files; these %zu are merged through "
+                 "intermediates\n",
+                 kMaxOnePassSources, files.size());
+  }
   ListSources(plan, files);
   if (args.Plan) return ShowPlan(plan, args);
 

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <fstream>
 #include <filesystem>
+#include <fstream>
 
 #include "JobFixture.h"
 #include "libav/MainThread.h"
@@ -31,8 +31,8 @@ class MergeJobTest : public JobFixture {
     events.OnSource = [&](const TSourceStatus &status) {
       if (status.Index == index && status.Progress) reported = true;
     };
-    ASSERT_TRUE(TMainThread::WaitWhileServing([&] { return reported.load(); },
-                                              std::chrono::seconds(60)));
+    ASSERT_TRUE(
+        TMainThread::WaitWhileServing([&] { return reported.load(); }, std::chrono::seconds(60)));
     events.OnSource = nullptr;
   }
 };
@@ -42,13 +42,14 @@ TEST_F(MergeJobTest, AWholeMergeReportsEachStepAndEndsWithItsRecord) {
                                           ShortSource("c.mpg")};
   const TMergeResultRecord result = Run(Plan(0, files));
   ASSERT_EQ(result.Outcome, TMergeOutcome::Done) << int(result.Failure) << result.FinalError;
-  EXPECT_EQ(events.Phases(), (std::vector<TMergePhase>{TMergePhase::Converting,
-                                                       TMergePhase::Joining,
-                                                       TMergePhase::Encoding, TMergePhase::Idle}));
+  EXPECT_EQ(events.Phases(),
+            (std::vector<TMergePhase>{TMergePhase::Converting, TMergePhase::Joining,
+                                      TMergePhase::Encoding, TMergePhase::Idle}));
   for (int i = 0; i < 3; ++i) EXPECT_TRUE(Reported(i, TSourceState::Finished)) << i;
   // One at a time: each source ends before the next one reports.
   const std::vector<TSourceStatus> statuses = events.Sources();
-  for (std::size_t k = 1; k < statuses.size(); ++k) EXPECT_GE(statuses[k].Index, statuses[k - 1].Index);
+  for (std::size_t k = 1; k < statuses.size(); ++k)
+    EXPECT_GE(statuses[k].Index, statuses[k - 1].Index);
 
   EXPECT_EQ(result.OutputPath, Out("ALL_a.avi"));
   EXPECT_TRUE(result.EndedAfterJoin);
@@ -152,21 +153,27 @@ TEST_F(MergeJobTest, OnePassPausesResumesAndStopsLeavingNothing) {
 TEST_F(MergeJobTest, AMergeThatCannotStartEndsBeforePrepareReturns) {
   const std::string junk = (fs::path(sourceFolder) / "junk.avi").string();
   { std::ofstream(junk) << "not a media file"; }
-  const std::string small = Source("small.mp4", {"-f", "lavfi", "-i", "testsrc2=s=176x144:d=1",
-                                                 "-c:v", "mpeg4"});
-  const std::string large = Source("large.mp4", {"-f", "lavfi", "-i", "testsrc2=s=160x120:d=1",
-                                                 "-c:v", "mpeg4"});
+  const std::string small =
+      Source("small.mp4", {"-f", "lavfi", "-i", "testsrc2=s=176x144:d=1", "-c:v", "mpeg4"});
+  const std::string large =
+      Source("large.mp4", {"-f", "lavfi", "-i", "testsrc2=s=160x120:d=1", "-c:v", "mpeg4"});
   struct Case {
     const char *name;
     TMergePlan plan;
     TMergeFailure failure;
-    std::string detail;  // a part of FailedPath or Detail
+    std::string detail;  // a part of FailedPath, Detail or LibraryError
   };
   TMergePlan copy = Plan(4, {large, small});
   copy.Road = TMergeRoad::StreamCopy;
+  // One pass makes each source an input of one encode, which takes so many.
+  TMergePlan crowded =
+      Plan(0, std::vector<std::string>(kMaxOnePassSources + 1, ShortSource("a.mpg")));
+  crowded.Road = TMergeRoad::OnePass;
   const Case cases[] = {
       {"not media", Plan(0, {ShortSource("a.mpg"), junk}), TMergeFailure::CannotOpenSource, junk},
       {"streams differ", copy, TMergeFailure::StreamsDiffer, "picture size: 176x144, not 160x120"},
+      {"too many for one pass", crowded, TMergeFailure::CannotSetUpSource,
+       "one pass takes at most 128 sources"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -179,8 +186,8 @@ TEST_F(MergeJobTest, AMergeThatCannotStartEndsBeforePrepareReturns) {
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(result->Outcome, TMergeOutcome::Failed);
     EXPECT_EQ(result->Failure, c.failure);
-    EXPECT_NE((result->FailedPath + result->Detail).find(c.detail), std::string::npos)
-        << result->FailedPath << result->Detail;
+    const std::string said = result->FailedPath + result->Detail + result->LibraryError;
+    EXPECT_NE(said.find(c.detail), std::string::npos) << said;
     EXPECT_FALSE(result->EndedAfterJoin);
     EXPECT_EQ(fresh.Phase(), TMergePhase::Idle);
     EXPECT_EQ(OutputFiles(), std::vector<std::string>{});  // nothing written

@@ -100,9 +100,24 @@ TEST_F(JoinPlan, SaysWhyACopyCannotBeMade) {
   // Without a copy, one pass is the road asked for.
   const ToolRun onePass = RunJoin({"--plan", "--one-pass", "-p", "4", "-o", Out(), a, d});
   EXPECT_EQ(onePass.status, 0) << onePass.output;
-  EXPECT_TRUE(Has(onePass.output, "road: one pass (each source is decoded once and encoded "
-                                  "straight into the output, without intermediates)"))
+  EXPECT_TRUE(Has(onePass.output,
+                  "road: one pass (each source is decoded once and encoded "
+                  "straight into the output, without intermediates)"))
       << onePass.output;
+  EXPECT_FALSE(fs::exists(Out()));
+}
+
+TEST_F(JoinPlan, MoreFilesThanOnePassTakesAreMergedThroughIntermediates) {
+  const std::string a = Source("a.mp4", "160x120");
+  std::vector<std::string> args = {"--plan", "--one-pass", "-o", Out()};
+  for (int i = 0; i < 129; ++i) args.push_back(a);
+  const ToolRun run = RunJoin(args);
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(Has(run.output,
+                  "velmora-join: one pass takes at most 128 files; these 129 are "
+                  "merged through intermediates"))
+      << run.output;
+  EXPECT_TRUE(Has(run.output, "road: intermediates (")) << run.output;
   EXPECT_FALSE(fs::exists(Out()));
 }
 
