@@ -174,6 +174,14 @@ void TCustomFFmpeg::EndSegmentOutputs(RunState &run, int segment) {
   }
   CarryToNextSegment(run, segment);
   inputs_[segment + 1]->tsOffset += startUs;
+  // A stream whose packets carry no time stamps (a raw picture stream) is
+  // timed from its first frame on: that frame comes at the part's start.
+  const InputFileRecord &next = run.files[segment + 1];
+  for (int s = 0; s < next.streamCount; ++s) {
+    InputStreamRecord &input = run.inputStreams[next.firstStream + s];
+    input.pts = startUs;
+    input.nextPts = AV_NOPTS_VALUE;
+  }
   run.currentInput = segment + 1;
 }
 

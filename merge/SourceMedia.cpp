@@ -5,6 +5,7 @@
 #include "libav/DisplayTurn.h"
 #include "libav/FFmpegHeaders.h"
 #include "libav/FFmpegLoader.h"
+#include "merge/MeasuredDuration.h"
 #include "merge/MergePlan.h"
 
 namespace velmora {
@@ -52,6 +53,12 @@ TSourceMedia DescribeSource(const AVFormatContext *context) {
   TSourceMedia media;
   if (!context) return media;
   media.DurationUs = KnownDuration(context);
+  if (DurationIsGuessed(context)) {
+    // Each source's part of a merge is exactly its duration long: a guess
+    // would cut the source or leave a gap after it.
+    if (const std::int64_t measured = MeasuredDuration(context); measured > 0)
+      media.DurationUs = measured;
+  }
   media.BitRate = context->bit_rate > 0 ? context->bit_rate : 0;
   media.CreationTime = CreationTimeOf(context);
   if (context->iformat && context->iformat->name) media.Container = context->iformat->name;

@@ -94,6 +94,13 @@ std::vector<TMergeCase> SyncCases() {
         Clip("d.mp4", "25", 48000, 2, h264aac)}},
       {"SilentClipFirst",
        {Clip("a.mp4", "25", 0, 0, Codecs("libx264", "")), Clip("b.mp4", "25", 44100, 2, h264aac)}},
+      // Lengths the containers only guess or do not tell: an MP3 of varying
+      // bit rate without a length header, a raw H.264 stream.
+      {"GuessedLengths",
+       {With(Clip("guessed.mp3", "", 44100, 2, Codecs("", "libmp3lame")),
+             {"-q:a", "0", "-write_xing", "0"}),
+        Clip("raw.h264", "25", 0, 0, Codecs("libx264", "")),
+        Clip("after.mp4", "25", 44100, 2, h264aac)}},
   };
 }
 
