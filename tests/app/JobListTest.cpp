@@ -216,13 +216,14 @@ TEST_F(JobListTest, DurationKeepsItsMilliseconds) {
   EXPECT_GT(form->JobSlot[0].Intermediate.DurationMs, 1400);
 }
 
-TEST_F(JobListTest, ASourceOfUnknownDurationIsAddedWithoutALimit) {
+// A raw picture stream tells no duration: its packets are counted instead.
+TEST_F(JobListTest, ASourceOfUnknownDurationIsAddedWithItsMeasuredLength) {
   const std::string raw = dir.file("src/pictures.mjpeg");
   test::Ffmpeg({"-f", "lavfi", "-i", "testsrc2=d=0.4:s=64x48:r=25", "-c:v", "mjpeg", "-f",
                 "mjpeg", raw});
   Add(raw);
   ASSERT_EQ(form->AdvListView1.RowCount(), 1) << form->mmoLog.Text();
-  EXPECT_EQ(form->JobSlot[0].Intermediate.DurationMs, -1);
+  EXPECT_EQ(form->JobSlot[0].Intermediate.DurationMs, 400);  // ten pictures at 25 a second
   EXPECT_EQ(form->AdvListView1.Rows[0].Columns[kColSourceFormat], "MJPEG");
 }
 
