@@ -5,6 +5,7 @@
 #include <mutex>
 #include <vector>
 
+#include "libav/FFmpegException.h"
 #include "libav/FFmpegHeaders.h"
 #include "libav/FFmpegLoader.h"
 #include "libav/LibraryPtr.h"
@@ -43,7 +44,11 @@ bool DurationIsGuessed(const AVFormatContext *context) {
 std::int64_t MeasuredDuration(const AVFormatContext *context) {
   if (!context || !context->url) return 0;
   AVFormatContext *raw = nullptr;
-  if (OpenInputUrl(&raw, context->url, context->iformat, nullptr) < 0) return 0;
+  try {
+    if (OpenInputUrl(&raw, context->url, context->iformat, nullptr) < 0) return 0;
+  } catch (const FFmpegException &) {
+    return 0;  // the name is refused; the container's figure stands
+  }
   const InputContextPtr file(raw);
   {
     // The stream information gives packets of raw streams their durations.
