@@ -188,7 +188,18 @@ TOutputOptions FinalRecordOf(const TOutputSettings &settings) {
   return record;
 }
 
-TOutputOptions FinalRecord(const TMergePlan &plan) { return FinalRecordOf(FinalSettings(plan)); }
+TOutputOptions FinalRecord(const TMergePlan &plan) {
+  TOutputOptions record = FinalRecordOf(FinalSettings(plan));
+  // The output's pictures are 8-bit 4:2:0, which every player of the output
+  // types decodes: left to itself an encoder takes the source's format where
+  // it can, and a 10-bit or 4:2:2 source (a phone's HDR clip, a camera's
+  // ProRes) would give an H.264 file that browsers and devices refuse. An
+  // encoder without that format takes its own first one (Motion JPEG its
+  // full-range form); disc targets set theirs.
+  if (record.Target < 1 || record.Target > 3)
+    record.ExtraOptions += std::string(record.ExtraOptions.empty() ? "" : "\n") + "pix_fmt=yuv420p";
+  return record;
+}
 
 TMergeAudioFormat MergeAudioFormat(const TMergePlan &plan) {
   const auto first = std::find_if(plan.Sources.begin(), plan.Sources.end(),

@@ -12,6 +12,7 @@
 #include "JobFixture.h"
 #include "RealSources.h"
 #include "libav/FFmpegLoader.h"
+#include "media/UnicodeProtocol.h"
 
 namespace velmora {
 namespace {
@@ -104,9 +105,7 @@ std::vector<TMergeCase> SyncCases() {
   };
 }
 
-const char *RoadName(TMergeRoad road) {
-  return road == TMergeRoad::OnePass ? "_OnePass" : "";
-}
+const char *RoadName(TMergeRoad road) { return road == TMergeRoad::OnePass ? "_OnePass" : ""; }
 
 // The tests of this file through both roads of a re-encoding merge.
 class BothRoads : public JobFixture {
@@ -294,8 +293,42 @@ TEST_P(DamagedSourceTest, FailsWithItsReason) {
   }));
 }
 
-INSTANTIATE_TEST_SUITE_P(Roads, DamagedSourceTest, kRoads,
-                         [](const auto &info) { return std::string("Road") + RoadName(info.param); });
+INSTANTIATE_TEST_SUITE_P(Roads, DamagedSourceTest, kRoads, [](const auto &info) {
+  return std::string("Road") + RoadName(info.param);
+});
+
+// A camera's 10-bit 4:2:2 ProRes and a phone's 10-bit H.264 first in the
+// list still give an H.264 file of 8-bit 4:2:0 pictures, which browsers and
+// devices play (left alone the encoder would keep the first's format).
+class DeepColourSourceTest : public BothRoads, public ::testing::WithParamInterface<TMergeRoad> {};
+
+TEST_P(DeepColourSourceTest, GiveAnOutputEveryPlayerDecodes) {
+  road = GetParam();
+  const std::vector<TRealSource> sources = {
+      With(Clip("camera.mov", "25", 48000, 2, Codecs("prores_ks", "pcm_s16le"), 1),
+           {"-pix_fmt", "yuv422p10le"}),
+      With(Clip("phone.mp4", "25", 48000, 2, Codecs("libx264", "aac"), 1),
+           {"-pix_fmt", "yuv420p10le", "-profile:v", "high10"})};
+  std::vector<std::string> files;
+  for (const TRealSource &s : sources)
+    files.push_back(CopyToSources(s.Name, test::MakeRealSource(s)));
+  const TMergeResultRecord result = Run(RoadPlan(files));
+  ASSERT_EQ(result.Outcome, TMergeOutcome::Done) << result.FinalError;
+  AVFormatContext *raw = nullptr;
+  ASSERT_GE(OpenInputUrl(&raw, UrlForFileName(result.OutputPath), nullptr, nullptr), 0);
+  const InputContextPtr file(raw);
+  ASSERT_GE(ff.avformat_find_stream_info(file.get(), nullptr), 0);
+  const int video = ff.av_find_best_stream(file.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+  ASSERT_GE(video, 0);
+  const AVCodecParameters *codec = file->streams[video]->codecpar;
+  EXPECT_EQ(codec->codec_id, AV_CODEC_ID_H264);
+  EXPECT_EQ(codec->format, AV_PIX_FMT_YUV420P);
+  EXPECT_EQ(codec->profile, FF_PROFILE_H264_HIGH);
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, DeepColourSourceTest, kRoads, [](const auto &info) {
+  return std::string("Road") + RoadName(info.param);
+});
 
 }  // namespace
 }  // namespace velmora
