@@ -258,6 +258,10 @@ class TCustomFFmpeg {
   std::int64_t HandedTime(const InputStreamRecord &source) const {
     return decodeAhead_ ? source.handedPts : source.pts;
   }
+  // The decoder's quality of that frame, likewise.
+  float HandedQuality(const InputStreamRecord &source) const {
+    return decodeAhead_ ? source.handedQuality : source.quality;
+  }
   // One line of the -vstats file for the packet just written.
   void WriteVideoStats(OutputStreamRecord &output, int frameSize);
 

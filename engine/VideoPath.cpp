@@ -448,7 +448,7 @@ void TCustomFFmpeg::EncodePicture(OutputStreamRecord &output, InputStreamRecord 
     if (interlacedCoding)
       picture->top_field_first = o.topFieldFirst == -1 ? frame->top_field_first : o.topFieldFirst;
     // -sameq hands on the decoder's picture quality when it reports one.
-    const float quality = !o.sameQuality ? -1 : decodeAhead_ ? source.handedQuality : source.quality;
+    const float quality = o.sameQuality ? HandedQuality(source) : -1;
     if (quality > 0)
       picture->quality = static_cast<int>(std::lround(quality * FF_QP2LAMBDA));
     else
