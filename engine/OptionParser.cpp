@@ -387,7 +387,9 @@ void TCustomFFmpeg::OptMetadata(const TOptionRow &, const std::string &value) {
 void TCustomFFmpeg::OptChapter(const TOptionRow &, const std::string &value) {
   const std::size_t first = value.find('|');
   const std::size_t second = first == std::string::npos ? first : value.find('|', first + 1);
-  const auto refuse = [&] { throw FFmpegException("Invalid chapter specification: " + value); };
+  const auto refuse = [&] {
+    throw FFmpegException("Invalid chapter value (START|END|TITLE): " + value);
+  };
   if (second == std::string::npos) refuse();
   ChapterMark mark;
   try {

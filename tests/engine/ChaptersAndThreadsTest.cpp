@@ -67,7 +67,7 @@ TEST_F(ChaptersAndThreadsTest, AMalformedChapterIsRefused) {
   for (const char *value : {"1.25", "0|x|title", "2|1|backwards", "-1|1|early"}) {
     const test::TaskResult result =
         test::RunTask({"-i", Source(), "-chapter", value, dir_.file("out.mkv")});
-    EXPECT_EQ(result.error, std::string("Invalid chapter specification: ") + value);
+    EXPECT_EQ(result.error, std::string("Invalid chapter value (START|END|TITLE): ") + value);
   }
 }
 
