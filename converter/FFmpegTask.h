@@ -95,6 +95,9 @@ class TFFmpeg : public TCustomFFmpeg {
   bool FinishedRun() const { return finishedRun_; }
   bool ExceptionRaised() const { return exception_; }
   std::string ExceptionMessage() const;
+  // The input (0 for the first) whose file ended the run with an error, or
+  // -1 when the error was no input's or there was none.
+  int FailedInput() const { return failedInput_; }
 
  private:
   TAVProbe probe_;
@@ -107,6 +110,7 @@ class TFFmpeg : public TCustomFFmpeg {
   std::atomic<bool> terminated_{false};
   std::atomic<bool> finishedRun_{false};
   std::atomic<bool> exception_{false};
+  std::atomic<int> failedInput_{-1};
   std::atomic<bool> workerActive_{false};
   mutable std::mutex messageLock_;
   std::string exceptionMessage_;

@@ -3,6 +3,7 @@
 
 #include "converter/FFmpegTask.h"
 #include "converter/ThreadPriority.h"
+#include "libav/FFmpegException.h"
 #include "libav/FFmpegLoader.h"
 #include "libav/MainThread.h"
 #include "libav/PreviewLock.h"
@@ -18,6 +19,7 @@ void TFFmpeg::PrepareForRun() {
     ResetOptions();
   }
   RunControl().Reset();
+  failedInput_ = -1;
   running_ = false;
   terminated_ = false;
   finishedRun_ = false;
@@ -95,9 +97,13 @@ void TFFmpeg::Fail(const std::string &message) {
 
 void TFFmpeg::Run() {
   finishedRun_ = false;
+  failedInput_ = -1;
   try {
     Transcode();
     finishedRun_ = Finished();
+  } catch (const FFmpegException &e) {
+    failedInput_ = e.FailedInput();
+    Fail(e.what());
   } catch (const std::exception &e) {
     Fail(e.what());
   } catch (...) {

@@ -247,6 +247,13 @@ void ApplyInputOptions(TFFmpeg &task, const std::string &fileName, TInputOptions
   if (options->StartTimeMs > 0) state.startTime = std::int64_t{options->StartTimeMs} * 1000;
   if (options->StartTimeUs > 0) state.startTime = options->StartTimeUs;
   if (options->ProgramId >= 0) state.programId = options->ProgramId;
+  const int bands[4] = {options->JoinPadTop, options->JoinPadBottom, options->JoinPadLeft,
+                        options->JoinPadRight};
+  if (std::any_of(std::begin(bands), std::end(bands), [](int band) { return band >= 0; })) {
+    for (int i = 0; i < 4; ++i) state.joinPad[i] = std::max(bands[i], 0);
+    state.joinPadSet = true;
+  }
+  if (options->JoinDurationUs > 0) state.joinDuration = options->JoinDurationUs;
 }
 
 bool ApplyOutputOptions(TFFmpeg &task, const std::string &fileName, TOutputOptions *options) {

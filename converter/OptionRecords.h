@@ -24,6 +24,14 @@ struct TInputOptions {
   int StartTimeMs = -1;
   std::int64_t StartTimeUs = -1;  // wins over StartTimeMs
   int ProgramId = -1;
+  // In a join (the output record's JoinInputs), this input's part: the
+  // bands around its pictures (all -1: the output's own bands) and its
+  // exact length (-1: as long as the input runs).
+  int JoinPadTop = -1;
+  int JoinPadBottom = -1;
+  int JoinPadLeft = -1;
+  int JoinPadRight = -1;
+  std::int64_t JoinDurationUs = -1;
   std::string ExtraOptions;  // one name=value per line
 };
 

@@ -501,7 +501,7 @@ bool TCustomFFmpeg::DecodeReadPacket(RunState &run, InputStreamRecord &input,
   const std::string message =
       Format("Error while decoding stream #%d.%d (%s)", input.fileIndex, input.streamIndex,
              MediaTypeName(input.stream->codecpar->codec_type).c_str());
-  if (options_.exitOnError) throw FFmpegException(message);
+  if (options_.exitOnError) throw FFmpegException(message, input.fileIndex);
   if (options_.verbose >= 0) Log(1, message);
   return false;
 }
@@ -607,7 +607,8 @@ void TCustomFFmpeg::CheckDecodableStreams() const {
       throw FFmpegException(Format(
           "Cannot decode input stream #%d.%d (%s): its format is unknown (the file may be "
           "damaged or cut short)",
-          static_cast<int>(f), static_cast<int>(s), MediaTypeName(type).c_str()));
+          static_cast<int>(f), static_cast<int>(s), MediaTypeName(type).c_str()),
+          static_cast<int>(f));
     }
   }
 }
@@ -622,7 +623,8 @@ void TCustomFFmpeg::CheckDecodedStreams(const RunState &run) const {
     throw FFmpegException(Format(
         "Cannot decode input stream #%d.%d (%s): %d of %d packets could not be decoded",
         input.fileIndex, input.streamIndex, MediaTypeName(type).c_str(),
-        input.framesDecoded > 0 ? input.packetsRefused : input.packetsFed, input.packetsFed));
+        input.framesDecoded > 0 ? input.packetsRefused : input.packetsFed, input.packetsFed),
+        input.fileIndex);
   }
 }
 

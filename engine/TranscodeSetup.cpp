@@ -330,7 +330,8 @@ void TCustomFFmpeg::PrepareEncoding(RunState &, OutputStreamRecord &output,
         throw FFmpegException(Format(
             "Cannot decode input stream #%d.%d (Video): its picture size or pixel format is "
             "unknown (the file may be damaged or cut short)",
-            source.fileIndex, source.streamIndex));
+            source.fileIndex, source.streamIndex),
+            source.fileIndex);
       output.inputWidth = in->width;
       output.inputHeight = in->height;
       output.inputFormat = in->format;
@@ -521,7 +522,8 @@ void TCustomFFmpeg::OpenDecoder(InputStreamRecord &input) {
   if (!codec)
     throw FFmpegException(Format("Unsupported codec (id=%d) for input stream #%d.%d (%s)",
                                  static_cast<int>(par->codec_id), input.fileIndex,
-                                 input.streamIndex, typeName.c_str()));
+                                 input.streamIndex, typeName.c_str()),
+                          input.fileIndex);
   int result = AVERROR(EINVAL);
   if (input.decoder) {
     if (CodecThreads != 0) input.decoder->thread_count = std::max(CodecThreads, 0);
@@ -530,7 +532,8 @@ void TCustomFFmpeg::OpenDecoder(InputStreamRecord &input) {
   }
   if (result < 0)
     throw FFmpegException(Format("Error while opening codec for input stream #%d.%d (%s)",
-                                 input.fileIndex, input.streamIndex, typeName.c_str()));
+                                 input.fileIndex, input.streamIndex, typeName.c_str()),
+                          input.fileIndex);
   openedDecoders_.push_back(&inputs_[input.fileIndex]->streams[input.streamIndex].decoder);
   input.decoderOpened = true;
 }

@@ -24,14 +24,6 @@ void AddLine(std::string &lines, const std::string &line) {
   lines += line;
 }
 
-// Seconds with every microsecond kept.
-std::string SecondsText(std::int64_t microseconds) {
-  char text[40];
-  std::snprintf(text, sizeof text, "%" PRId64 ".%06" PRId64, microseconds / 1000000,
-                microseconds % 1000000);
-  return text;
-}
-
 }  // namespace
 
 TOutputOptions OnePassFinalRecord(const TMergePlan &plan) {
@@ -77,18 +69,19 @@ TInputOptions OnePassInputRecord(const TMergePlan &plan, const TMergeSource &sou
                                  const TOutputOptions &final) {
   TInputOptions input = source.Input;
   const TSourceMedia &media = source.Media;
-  if (media.DurationUs > 0) AddLine(input.ExtraOptions, "join_duration=" + SecondsText(media.DurationUs));
+  if (media.DurationUs > 0) input.JoinDurationUs = media.DurationUs;
   int width = 0, height = 0;
   if (!plan.KeepAspect || !media.HasVideo || !ReadFrameSize(final.FrameSize, width, height))
     return input;
   const TPictureFit fit =
       FitPicture(media.Width, media.Height, media.SampleAspectNum, media.SampleAspectDen, width,
                  height, ReadAspect(final.AspectRatio));
-  if (fit.Padded())
-    AddLine(input.ExtraOptions, "join_pad=" + std::to_string(fit.PadTop) + ":" +
-                                    std::to_string(fit.PadBottom) + ":" +
-                                    std::to_string(fit.PadLeft) + ":" +
-                                    std::to_string(fit.PadRight));
+  if (fit.Padded()) {
+    input.JoinPadTop = fit.PadTop;
+    input.JoinPadBottom = fit.PadBottom;
+    input.JoinPadLeft = fit.PadLeft;
+    input.JoinPadRight = fit.PadRight;
+  }
   return input;
 }
 
