@@ -1,7 +1,7 @@
 // The window's view of both encodes of a merge: its controls as a merge
-// plan, and the hidden routines that write the intermediate and the final
-// settings into the window's fields. What a merge encodes is worked out by
-// the merge's own pure settings functions from the plan.
+// plan, and the hidden routines that tell the intermediate and the final
+// settings. What a merge encodes is worked out by the merge's own pure
+// settings functions from the plan; the window's fields never change for it.
 #include "app/MainForm.h"
 #include "merge/EncodeSettings.h"
 
@@ -17,6 +17,7 @@ TMergePlan TForm1::MergePlan() const {
   for (const TJobSlot &slot : JobSlot)
     if (slot.SlotState == kSlotFull) {
       TMergeSource source;
+      source.Id = slot.Id;
       source.Input = slot.Input;
       source.Intermediate = slot.Intermediate;
       source.Media = slot.Media;
@@ -46,46 +47,12 @@ TMergePlan TForm1::MergePlan() const {
   return plan;
 }
 
-void TForm1::Button28Click() {
-  TChange change(*this);
-  const TMergePlan plan = MergePlan();
-  const TOutputSettings &s = Settings;
-  SavedFinalSettings = {s.AudioChannels, s.AudioSampleRate, s.AudioBitRate,
-                        s.VideoCodec,    s.AudioCodec,      s.AudioVolume,
-                        s.VideoTag,      s.TargetType,      s.VideoFilters};
-  Settings = IntermediateSettings(plan);
-  finalSettingsApplied_ = false;
-}
+TOutputSettings TForm1::Button28Click() const { return IntermediateSettings(MergePlan()); }
 
-void TForm1::RestoreSavedFinalSettings() {
-  const TSavedFinalSettings &saved = SavedFinalSettings;
-  TOutputSettings &s = Settings;
-  s.AudioChannels = saved.AudioChannels;
-  s.AudioSampleRate = saved.AudioSampleRate;
-  s.AudioBitRate = saved.AudioBitRate;
-  s.VideoCodec = saved.VideoCodec;
-  s.AudioCodec = saved.AudioCodec;
-  s.AudioVolume = saved.AudioVolume;
-  s.VideoTag = saved.VideoTag;
-  s.TargetType = saved.TargetType;
-  s.VideoFilters = saved.VideoFilters;
-}
-
-void TForm1::Button29Click() {
-  TChange change(*this);
-  RestoreSavedFinalSettings();
-  TMergePlan plan = MergePlan();
-  Settings = FinalSettingsBeforeCompletions(plan);
-  finalSettingsApplied_ = true;
-}
+TOutputSettings TForm1::Button29Click() const { return FinalSettings(MergePlan()); }
 
 std::string TForm1::FinalExtension() const { return velmora::FinalExtension(suiComboBox5.ItemIndex); }
 
-void TForm1::ApplyFinalCompletions() {
-  TChange change(*this);
-  CompleteFinalSettings(suiComboBox5.ItemIndex, Settings);
-}
-
-TOutputOptions TForm1::FinalOutputOptions() const { return FinalRecordOf(Settings); }
+TOutputOptions TForm1::FinalOutputOptions() const { return FinalRecord(MergePlan()); }
 
 }  // namespace velmora

@@ -1,9 +1,9 @@
-// The job list: adding sources (each opened once by the source converter,
-// given an intermediate file and a job slot), removing, clearing and moving
-// rows, and which list commands are available.
+// The job list: adding sources (each opened once to learn what it is, and
+// given a job slot and an id; nothing is written and no task is kept until
+// a merge starts), removing, clearing and moving rows, and which list
+// commands are available.
 #include <algorithm>
 #include <climits>
-#include <filesystem>
 
 #include "app/FileKindText.h"
 #include "app/MainForm.h"
@@ -13,8 +13,6 @@
 #include "merge/SourceMedia.h"
 
 namespace velmora {
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -97,31 +95,26 @@ bool TForm1::AddSourceFile(const std::string &path) {
     ReportOpenFailure(path);
     return true;
   }
-  // What the source is, for its line of the merge plan.
+  // What the source is, for its line of the merge plan; the task goes at
+  // once: the merge opens its sources itself when it starts.
   const TSourceMedia media = DescribeSource(SourceConverter.TaskInputContext(task));
+  SourceConverter.DeleteTask(task);
   const std::int64_t durationUs = media.DurationUs;
 
   Settings.AudioVolume = "256";
   TMergeSource listed = ListedSource(path, IntermediateName(path), Settings);
 
   TOutputOptions &intermediate = listed.Intermediate;
-  const std::string &name = intermediate.FileName;
   // Exact milliseconds, so that no source loses the fraction of its last
   // second; an unknown duration sets no limit.
   if (durationUs > 0)
     intermediate.DurationMs = static_cast<int>(std::min<std::int64_t>(durationUs / 1000, INT_MAX));
 
-  const std::string output = (fs::path(OutputFolder) / fs::path(name).filename()).string();
-  if (!SourceConverter.SetTaskOutput(task, output, &intermediate)) {
-    SourceConverter.DeleteTask(task);
-    AddLogBlock("***Cannot convert: " + SourceConverter.LastError());
-    return true;
-  }
-
-  const int row = AdvListView1.AddRow({std::to_string(task + 1), path, FormatColumn(path),
-                                       FormatColumn(name), "0", "", kStatusReady});
+  const int row = AdvListView1.AddRow(
+      {"", path, FormatColumn(path), FormatColumn(intermediate.FileName), "0", "", kStatusReady});
   input.StartTimeMs = 0;
-  JobSlot[slot] = {input, intermediate, media, kSlotFull};
+  JobSlot[slot] = {input, intermediate, media, kSlotFull, nextSourceId_++};
+  RenumberRows();
   AdvListView1.SelectAndFocus(row);
   AddLogBlock("装入成功.");
   MakeAddedFileCommandsAvailable();
@@ -208,7 +201,6 @@ void TForm1::btnRemoveClick() {
     ShowInformation("请先选择您需要删除的项目！");
     return;
   }
-  if (k < SourceConverter.TaskCount()) SourceConverter.DeleteTask(k);
   AdvListView1.DeleteRow(k);
   // The removed record moves to the end of the table and stays out of use
   // until the list is cleared.
@@ -224,7 +216,6 @@ void TForm1::btnClearClick() {
   TChange change(*this);
   Button30Click();
   suiProgressBar1.Position = 0;
-  SourceConverter.RemoveAllTasks();
   // The intermediates a stopped merge kept are of no use without the list.
   Job.RemoveLeftovers();
   AdvListView1.Clear();
@@ -246,11 +237,8 @@ void TForm1::MoveSelectedRow(int step) {
   std::swap(AdvListView1.Rows[k], AdvListView1.Rows[j]);
   // The selection follows the moved source, so that it can be moved on.
   AdvListView1.SelectAndFocus(j);
+  // The source's slot, with its id, goes with its row.
   std::swap(JobSlot[k], JobSlot[j]);
-  // Each row's task goes with it, so that removing a row later ends its own
-  // source's task.
-  if (k < SourceConverter.TaskCount() && j < SourceConverter.TaskCount())
-    SourceConverter.SwapTasks(k, j);
   RenumberRows();
 }
 

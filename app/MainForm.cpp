@@ -13,8 +13,8 @@ namespace {
 // The hidden buttons whose click handlers are the window's internal routines.
 constexpr const char *kRoutineButtons[] = {
     "Button1",  "Button14", "Button15", "Button17", "Button18", "Button20",
-    "Button21", "Button23", "Button24", "Button26", "Button27", "Button28",
-    "Button29", "Button30", "Button32", "Button33",
+    "Button21", "Button23", "Button24", "Button26", "Button28", "Button29",
+    "Button30", "Button32", "Button33",
 };
 
 const TValueList kAfterMergeActions{"无任何操作", "直接关闭计算机", "打开文件夹查看转换的文件"};

@@ -10,7 +10,10 @@
 //
 // The merge itself is a job of its own (TMergeJob): the window turns its
 // controls into a plan, starts the job, and turns the job's events into its
-// rows, merge bar, status bar and log.
+// rows, merge bar, status bar and log. The window keeps no copy of the
+// merge: what it encodes, which files it makes and where it stands are the
+// job's; each listed source has an id that the plan and the job's reports
+// carry, so a report finds its row whatever moved.
 //
 // Handlers call the converters with the lock held, and the converters log
 // with their own locks held; so a log line never waits for this lock: on the
@@ -86,19 +89,7 @@ struct TJobSlot {
   TOutputOptions Intermediate;  // how the source becomes its intermediate file
   TSourceMedia Media;           // what the source is, as read when it was added
   std::string SlotState = kSlotFree;
-};
-
-// The final encode's values kept aside while the sources are converted.
-struct TSavedFinalSettings {
-  std::string AudioChannels;
-  std::string AudioSampleRate;
-  int AudioBitRate = -1;
-  std::string VideoCodec;
-  std::string AudioCodec;
-  std::string AudioVolume;
-  std::string VideoTag;
-  std::string TargetType;
-  std::string VideoFilters;
+  int Id = 0;  // the listed source's id (from 1), kept through moves and sorts
 };
 
 // How the window's last merge ended; its Count grows by one when a merge is
@@ -295,15 +286,13 @@ class TForm1 : private TMergeListener {
   int ChosenTypeNumber = 0;  // 1..38; 0 none
   std::array<TJobSlot, kJobSlotCount> JobSlot;
 
-  // Merge state: the window's own view of the job's phase.
+  // Merge state: the window's own view of the job's phase ("YES" while the
+  // merge joins or writes its output, while it is paused, once the user
+  // confirmed a stop) and the merge's last progress record.
   std::string JoinPhase = kNo;
   std::string Paused = kNo;
   std::string StoppedByUser = kNo;
-  int TotalSeconds = 0;
-  std::array<std::string, kJobSlotCount> IntermediateFiles;
-  std::string JoinedFileName;
-  std::string FinalOutputPath;
-  TSavedFinalSettings SavedFinalSettings;
+  TMergeProgressRecord MergeProgress;
   // What the command-line merge sets beside the controls: chapters and the
   // final encode's codec threads (0: one).
   bool WriteSourceChapters = true;
@@ -439,13 +428,14 @@ class TForm1 : private TMergeListener {
   // ---- The merge's internal routines ---------------------------------------
   // The merge as the controls ask for it.
   TMergePlan MergePlan() const;
-  // Sets up one conversion per listed source; false when the merge cannot
+  // Prepares the merge of the listed sources; false when the merge cannot
   // start (the window is idle again and has said why).
   bool Button14Click();
-  void Button27Click();  // deletes the intermediates of this merge
-  void Button28Click();  // intermediate settings; keeps the final values aside
-  void Button29Click();  // final settings, with the values kept aside
-  // The final file's record, from the settings after the completions.
+  // What the merge's intermediates and its final encode are made with, as
+  // the merge itself works them out from the controls (nothing changes).
+  TOutputSettings Button28Click() const;
+  TOutputSettings Button29Click() const;
+  // The final file's record, as the merge of the controls would write it.
   TOutputOptions FinalOutputOptions() const;
   // The stored choices of chkKeepAspect and chkOnePass, read at creation;
   // a click stores its box's choice.
@@ -453,9 +443,8 @@ class TForm1 : private TMergeListener {
   void StoreChoice(TCheckBoxState &box, bool checked);
   void chkKeepAspectClick(bool checked);
   void chkOnePassClick(bool checked);
-  // The final file's extension and the settings the output type completes.
+  // The final file's extension.
   std::string FinalExtension() const;
-  void ApplyFinalCompletions();
 
   // The converters' log lines, appended to mmoLog as "#" index "." level
   // ": " message; callable on any thread, never waits for the state lock.
@@ -505,6 +494,8 @@ class TForm1 : private TMergeListener {
   // choice that went meanwhile is passed over).
   void AddChosenFiles(const std::vector<std::string> &paths, bool sayMissing = false);
   int FirstFreeSlot() const;
+  // The row of the listed source with this id (-1: none).
+  int RowOfSource(int id) const;
   // True while a slot is free; otherwise says that the list is full, so that
   // nobody picks files that cannot be added.
   bool HasRoomForMore();
@@ -529,9 +520,7 @@ class TForm1 : private TMergeListener {
   // Merge steps.
   // The quality boxes' selected texts.
   TQualityChoice QualityChoice() const;
-  // The final values kept aside go back into the settings.
-  void RestoreSavedFinalSettings();
-  // False when the tasks could not be built.
+  // False when the merge could not be prepared.
   bool FreshStart();
   void SetMergeCommands(bool start, bool pause, bool stop);
   // What a merge locks, available again; the merge commands for idle.
@@ -539,19 +528,15 @@ class TForm1 : private TMergeListener {
   // The merge's result in the status bar and the log.
   void ReportMergeResult(const std::string &message);
   void RecordMergeEnd(TMergeOutcome outcome, const std::string &message,
-                      const TMergeCheckReport &check = {});
+                      const std::string &output, const TMergeCheckReport &check = {});
   void ShowMergeMessage(const std::string &message, bool error);
   // The job's events (on the job's thread, or on the thread of a command).
   void PhaseChanged(TMergePhase phase) override;
   void SourceChanged(const TSourceStatus &status) override;
-  void JoinProgress(int percent) override;
+  void Progress(const TMergeProgressRecord &record) override;
   void Log(int task, TLogLevel level, const std::string &message) override;
   void AppendFailed(const std::string &reason) override;
   void Ended(const TMergeResultRecord &result) override;
-  // The merge prepared: the window's view of its intermediates.
-  void TakePreparedPlan();
-  // The whole merge's progress for the task bar (0 to 100).
-  int TaskBarPercent() const;
   // The end of a merge for the desktop: no task bar progress any more, and a
   // notice when the window is not the active one. Without the lock held.
   void TellTheDesktop(const std::string &message);
@@ -573,10 +558,7 @@ class TForm1 : private TMergeListener {
   std::function<void()> listener_;
 
   std::atomic<bool> closing_{false};  // the window goes: events change nothing
-  bool finalSettingsApplied_ = false;  // this merge's final values are in Settings
-  // When the merge under way started (for its time so far and time left).
-  bool mergeClockRunning_ = false;
-  std::chrono::steady_clock::time_point mergeStarted_;
+  int nextSourceId_ = 1;              // the id the next listed source gets
 };
 
 }  // namespace velmora

@@ -1,14 +1,9 @@
 // The merge commands (merge or resume, pause, stop), preparing the merge
 // job from the controls, and which commands are available in each state of
 // a merge.
-#include <filesystem>
-
 #include "app/MainForm.h"
-#include "merge/FileNames.h"
 
 namespace velmora {
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -41,12 +36,6 @@ void TForm1::btnStartClick() {
     TChange change(*this);
     // A click that reached the model after the command went away.
     if (!ToolButton3.Enabled) return;
-    if (JoinPhase != kNo) {
-      SetMergeCommands(false, true, ToolButton4.Enabled);
-      Job.Resume();
-      return;
-    }
-    suiProgressBar1.Position = 0;
     if (Paused == kYes) {
       Paused = kNo;
       SetMergeCommands(false, true, ToolButton4.Enabled);
@@ -62,6 +51,10 @@ void TForm1::btnStartClick() {
 
 bool TForm1::FreshStart() {
   StoppedByUser = kNo;
+  // Nothing of the last merge shows in this one.
+  MergeProgress = {};
+  suiProgressBar1.Position = 0;
+  suiStatusBar2.SimpleText.clear();
   if (!Button14Click()) return false;
   for (TListRow &row : AdvListView1.Rows) {
     row.Progress = 0;
@@ -81,7 +74,7 @@ void TForm1::btnPauseClick() {
   TChange change(*this);
   if (!ToolButton5.Enabled) return;
   SetMergeCommands(true, false, ToolButton4.Enabled);
-  if (JoinPhase == kNo) Paused = kYes;
+  Paused = kYes;
   Job.Pause();
 }
 
@@ -116,33 +109,11 @@ void TForm1::btnStopClick() {
 bool TForm1::Button14Click() {
   TChange change(*this);
   const TMergePlan plan = MergePlan();
-  Button28Click();
-  IntermediateFiles.fill(std::string());
-  JoinedFileName.clear();
-  FinalOutputPath.clear();
-  TotalSeconds = 0;
   mmoLog.Clear();
   // A script source is opened again after its library is registered.
   Job.RegisterScriptSource = [this] { Button24Click(); };
   // A merge that cannot start has ended already: the window is idle again.
-  if (!Job.Prepare(plan)) return false;
-  TakePreparedPlan();
-  return true;
-}
-
-void TForm1::TakePreparedPlan() {
-  const TMergePlan prepared = Job.PreparedPlan();
-  std::size_t k = 0;
-  for (int i = 0; i < kJobSlotCount && k < prepared.Sources.size(); ++i) {
-    if (JobSlot[i].SlotState != kSlotFull) continue;
-    const TMergeSource &source = prepared.Sources[k++];
-    JobSlot[i].Intermediate = source.Intermediate;
-    IntermediateFiles[i] = source.IntermediatePath;
-    TotalSeconds += static_cast<int>(source.Media.DurationUs / 1000000);
-  }
-  if (prepared.Sources.empty()) return;
-  const std::string first = fs::path(prepared.Sources[0].Input.FileName).filename().string();
-  JoinedFileName = (fs::path(OutputFolder) / ("ALL_" + WithExtension(first, ".mpg"))).string();
+  return Job.Prepare(plan);
 }
 
 }  // namespace velmora

@@ -1,10 +1,8 @@
 // The merge job's events as the window shows them: each source's progress
-// and end in its row, the join's progress in the merge bar, the end of the
-// merge in the status bar, the log and a message box, and the finishing
-// action. The job calls these on its own thread (or on the thread of a
+// and end in its row (found by the source's id), the merge's progress record
+// in the merge bar, the status bar and the task bar, the end of the merge in
+// the status bar, the log and a message box, and the finishing action. The job calls these on its own thread (or on the thread of a
 // command), never with its lock held.
-#include <algorithm>
-
 #include "app/MainForm.h"
 #include "app/MergeResultText.h"
 #include "app/ProgramInfo.h"
@@ -25,54 +23,35 @@ void TForm1::Log(int task, TLogLevel level, const std::string &message) {
 
 void TForm1::PhaseChanged(TMergePhase phase) {
   if (closing_) return;
-  if (phase == TMergePhase::Joining) {
-    const TMergePlan prepared = Job.PreparedPlan();
-    TChange change(*this);
-    if (closing_) return;
-    const int selected = AdvListView1.Selected;
-    if (AdvListView1.ValidRow(selected) &&
-        (selected >= static_cast<int>(prepared.Sources.size()) ||
-         prepared.Sources[selected].Error.empty()))
-      AdvListView1.Rows[selected].Columns[kColStatus] = kStatusFinished;
-    JoinPhase = kYes;
-    // A pause that came as the last source ended pauses the join.
-    Paused = kNo;
-  } else if (phase == TMergePhase::Encoding) {
-    // The final values come back into the window's fields, completed by
-    // the output type, as the join's encode uses them.
-    TChange change(*this);
-    if (closing_) return;
-    Button29Click();
-    ApplyFinalCompletions();
-  }
+  TChange change(*this);
+  if (closing_) return;
+  // The merge joins or writes its output (on every road).
+  if (phase == TMergePhase::Joining || phase == TMergePhase::Encoding) JoinPhase = kYes;
 }
 
-int TForm1::TaskBarPercent() const {
-  // The sources make the first half of a merge, the join the second.
-  if (JoinPhase == kYes) return 50 + suiProgressBar1.Position / 2;
-  const int rows = AdvListView1.RowCount();
-  if (rows == 0) return 0;
-  int sum = 0;
-  for (const TListRow &row : AdvListView1.Rows) sum += std::clamp(row.Progress, 0, 100);
-  return sum / rows / 2;
+int TForm1::RowOfSource(int id) const {
+  for (int row = 0; row < AdvListView1.RowCount() && row < kJobSlotCount; ++row)
+    if (JobSlot[row].Id == id) return row;
+  return -1;
 }
 
 void TForm1::SourceChanged(const TSourceStatus &status) {
   if (closing_) return;
   TChange change(*this);
-  if (closing_ || !AdvListView1.ValidRow(status.Index)) return;
-  TListRow &row = AdvListView1.Rows[status.Index];
+  if (closing_) return;
+  const int r = RowOfSource(status.Id);
+  if (!AdvListView1.ValidRow(r)) return;
+  TListRow &row = AdvListView1.Rows[r];
   std::string &text = row.Columns[kColStatus];
-  if (status.Progress) {
+  if (status.Progress || status.State == TSourceState::Finished) {
     row.Columns[kColCurrentTime] = std::to_string(status.Seconds) + kSecondsSuffix;
     row.Progress = status.Percent;
-    if (status.State == TSourceState::Converting) text = kStatusConverting;
-    platform_.ShowTaskProgress(TaskBarPercent());
-    return;
   }
   switch (status.State) {
+    case TSourceState::Converting:
+      text = kStatusConverting;
+      break;
     case TSourceState::Finished:
-      row.Progress = 100;
       text = kStatusFinished;
       break;
     case TSourceState::Paused:
@@ -87,13 +66,16 @@ void TForm1::SourceChanged(const TSourceStatus &status) {
   }
 }
 
-void TForm1::JoinProgress(int percent) {
+void TForm1::Progress(const TMergeProgressRecord &record) {
   if (closing_) return;
-  TChange change(*this);
-  if (closing_) return;
-  suiProgressBar1.Position = percent;
-  Label8.Caption = "视频合并进度：";
-  platform_.ShowTaskProgress(TaskBarPercent());
+  {
+    TChange change(*this);
+    if (closing_) return;
+    MergeProgress = record;
+    suiProgressBar1.Position = static_cast<int>(record.Done * 100);
+    Label8.Caption = "视频合并进度：";
+  }
+  platform_.ShowTaskProgress(static_cast<int>(record.Done * 100));
 }
 
 void TForm1::TellTheDesktop(const std::string &message) {
@@ -121,17 +103,16 @@ void TForm1::Ended(const TMergeResultRecord &result) {
       TChange change(*this);
       if (closing_) return;
       if (const std::string line = StartFailureLogLine(result); !line.empty()) AddLogBlock(line);
-      // The window's final values were set aside for the intermediates.
-      RestoreSavedFinalSettings();
       JoinPhase = kNo;
       Paused = kNo;
+      suiProgressBar1.Position = 0;
       ReportMergeResult(message);
     }
     TellTheDesktop(message);
     if (failed) ShowMergeMessage(reason, false);
     TChange change(*this);
     ReturnToIdle();
-    RecordMergeEnd(result.Outcome, reason);
+    RecordMergeEnd(result.Outcome, reason, "");
     return;
   }
   int action = kNothing;
@@ -139,15 +120,11 @@ void TForm1::Ended(const TMergeResultRecord &result) {
     TChange change(*this);
     if (closing_) return;
     JoinPhase = kNo;
+    Paused = kNo;
     if (!result.FinalSetupError.empty()) AddLogBlock("***Cannot convert: " + result.FinalSetupError);
-    if (!finalSettingsApplied_) RestoreSavedFinalSettings();
-    FinalOutputPath = result.OutputPath;
-    if (result.FinalFinished && AdvListView1.ValidRow(0)) {
-      AdvListView1.Rows[0].Progress = 100;
-      AdvListView1.Rows[0].Columns[kColStatus] = kStatusFinished;
-    }
     action = suiComboBox1.ItemIndex;
-    if (result.Outcome == TMergeOutcome::Done) suiProgressBar1.Position = 100;
+    // The bar tells what is left: the whole output, or nothing.
+    suiProgressBar1.Position = result.Outcome == TMergeOutcome::Done ? 100 : 0;
     ReportMergeResult(message);
   }
   TellTheDesktop(message);
@@ -161,7 +138,7 @@ void TForm1::Ended(const TMergeResultRecord &result) {
   if (!acted)
     AddLogBlock(action == kShutDown ? "无法关闭计算机" : "无法打开文件夹：" + suiEdit1.Text);
   ReturnToIdle();
-  RecordMergeEnd(result.Outcome, message, result.Check);
+  RecordMergeEnd(result.Outcome, message, result.OutputPath, result.Check);
 }
 
 void TForm1::ReportMergeResult(const std::string &message) {
@@ -170,8 +147,8 @@ void TForm1::ReportMergeResult(const std::string &message) {
 }
 
 void TForm1::RecordMergeEnd(TMergeOutcome outcome, const std::string &message,
-                            const TMergeCheckReport &check) {
-  LastMerge = {LastMerge.Count + 1, outcome, message, FinalOutputPath, check};
+                            const std::string &output, const TMergeCheckReport &check) {
+  LastMerge = {LastMerge.Count + 1, outcome, message, output, check};
 }
 
 void TForm1::ShowMergeMessage(const std::string &message, bool error) {

@@ -127,9 +127,12 @@ std::string MergeFailureText(const TMergeResultRecord &result) {
 
 std::string MergeEndText(const TMergeResultRecord &result) {
   switch (result.Outcome) {
-    case TMergeOutcome::Done:
-      return result.Checked ? CheckPassedText(result.OutputPath, result.Check)
-                            : "合并完成：" + result.OutputPath;
+    case TMergeOutcome::Done: {
+      const std::string done = result.Checked ? CheckPassedText(result.OutputPath, result.Check)
+                                              : "合并完成：" + result.OutputPath;
+      // The stop came when the output was already whole: it was kept.
+      return result.StopCameLate ? done + "（停止时合并已完成，已保留输出文件）" : done;
+    }
     case TMergeOutcome::Stopped:
       return "合并已停止。";
     default:

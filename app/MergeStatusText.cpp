@@ -6,20 +6,32 @@
 
 namespace velmora {
 
-double MergeShareDone(TMergeStep step, double converted, double encoded) {
-  converted = std::clamp(converted, 0.0, 1.0);
-  encoded = std::clamp(encoded, 0.0, 1.0);
-  switch (step) {
-    case TMergeStep::Converting:
-    case TMergeStep::Paused:
-      return converted / 2;
-    case TMergeStep::Joining:
-      return 0.5;
-    case TMergeStep::Encoding:
-      return 0.5 + encoded / 2;
+namespace {
+
+// What each kind of step does; "%d" is its source's place, from 1.
+struct TStepWords {
+  TMergeStepKind Kind;
+  const char *Words;
+};
+constexpr TStepWords kStepWords[] = {
+    {TMergeStepKind::ConvertSource, "正在转换第 %d 个文件"},
+    {TMergeStepKind::Join, "正在合并转换后的文件"},
+    {TMergeStepKind::EncodeOutput, "正在生成输出文件"},
+    {TMergeStepKind::CopySource, "正在复制第 %d 个文件"},
+    {TMergeStepKind::EncodeSource, "正在编码第 %d 个文件"},
+};
+
+std::string StepWords(const TMergeProgressRecord &p) {
+  for (const TStepWords &words : kStepWords) {
+    if (words.Kind != p.Kind) continue;
+    char text[96];
+    std::snprintf(text, sizeof text, words.Words, p.Source + 1);
+    return text;
   }
-  return 0;
+  return {};
 }
+
+}  // namespace
 
 std::string DurationText(long long seconds) {
   seconds = std::max(0LL, seconds);
@@ -32,27 +44,14 @@ std::string DurationText(long long seconds) {
   return text;
 }
 
-std::string MergeStatusText(const TMergeProgress &p) {
-  std::string what;
-  switch (p.Step) {
-    case TMergeStep::Converting:
-      what = "正在转换第 " + std::to_string(p.Source) + "/" + std::to_string(p.Sources) + " 个文件";
-      break;
-    case TMergeStep::Paused:
-      what = "已暂停";
-      break;
-    case TMergeStep::Joining:
-      what = "正在合并转换后的文件";
-      break;
-    case TMergeStep::Encoding:
-      what = "正在生成输出文件";
-      break;
-  }
-  std::string text = what + "　已用时间 " + DurationText(p.ElapsedSeconds);
-  if (p.Step == TMergeStep::Paused) return text;
-  if (p.Done < 0.01) return text + "　剩余时间计算中";
-  const double left = p.ElapsedSeconds * (1 - p.Done) / p.Done;
-  return text + "　剩余约 " + DurationText(std::llround(left));
+std::string MergeStatusText(const TMergeProgressRecord &p) {
+  const std::string step = "第 " + std::to_string(p.Step) + "/" + std::to_string(p.Steps) + " 步";
+  const std::string elapsed =
+      "　已用时间 " + DurationText(static_cast<long long>(p.ElapsedSeconds));
+  if (p.Paused) return "已暂停（" + step + "）" + elapsed;
+  const std::string text = step + "：" + StepWords(p) + elapsed;
+  if (p.LeftSeconds < 0) return text + "　剩余时间计算中";
+  return text + "　剩余约 " + DurationText(std::llround(p.LeftSeconds));
 }
 
 }  // namespace velmora

@@ -13,7 +13,6 @@ std::vector<TControl *> TForm1::OutputSettingsControls() {
 void TForm1::Button30Click() {
   TChange change(*this);
   Settings = TOutputSettings{};
-  SavedFinalSettings = TSavedFinalSettings{};
 }
 
 void TForm1::Button32Click() {

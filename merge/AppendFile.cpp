@@ -105,6 +105,7 @@ TAppendResult AppendFile(const std::string &target, const std::string &source,
       cutBack();
       return result;
     }
+    if (control && control->OnAppended) control->OnAppended(got);
   }
   return TAppendResult::Appended;
 }

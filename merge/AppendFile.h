@@ -4,6 +4,8 @@
 // stopped from another thread between two chunks.
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 
@@ -20,6 +22,9 @@ class TAppendControl {
   void RequestStop();
   // Waits while paused; false once a stop was requested.
   bool MayGoOn();
+  // Called on the appending thread with the size of each chunk appended
+  // (empty: nothing is called); set it while no append runs.
+  std::function<void(std::int64_t bytes)> OnAppended;
 
  private:
   mutable std::mutex lock_;

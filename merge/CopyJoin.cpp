@@ -3,7 +3,6 @@
 #include <cstring>
 #include <filesystem>
 
-#include "engine/CommandTask.h"
 #include "libav/FFmpegHeaders.h"
 #include "libav/FFmpegLoader.h"
 #include "libav/ProgramFolder.h"
@@ -93,15 +92,6 @@ InputContextPtr Open(const std::string &path, std::string &error) {
   return context;
 }
 
-// The creation_time tag of the first file, which the output takes over
-// (empty when it has none).
-std::string FirstRecordingTime(const std::vector<std::string> &files) {
-  if (files.empty()) return {};
-  std::string error;
-  const InputContextPtr first = Open(files.front(), error);
-  return first ? DescribeSource(first.get()).CreationTime : std::string();
-}
-
 }  // namespace
 
 bool LoadCopyJoinLibraries(std::string &error) {
@@ -143,24 +133,14 @@ std::string CopyJoinMismatch(const std::vector<std::string> &files, const std::s
   return {};
 }
 
-TCopyJoinResult CopyJoin(const std::vector<std::string> &files, const std::string &output) {
-  CommandLine line;
-  for (const std::string &file : files) line.steps.push_back({CommandStep::Input, "", file});
-  for (const char *option : {"vcodec", "acodec"})
-    line.steps.push_back({CommandStep::Option, option, "copy"});
+TOutputOptions CopyJoinRecord(const TMergePlan &plan) {
+  TOutputOptions record;
+  record.JoinInputs = true;
+  record.VideoCodec = "copy";
+  record.AudioCodec = "copy";
   // The output is recorded when its first file was.
-  if (const std::string recorded = FirstRecordingTime(files); !recorded.empty())
-    line.steps.push_back({CommandStep::Option, "metadata", "creation_time=" + recorded});
-  line.steps.push_back({CommandStep::Output, "", output});
-  TCustomFFmpeg engine;
-  const CommandTaskResult run = RunCommandTask(engine, line, true);
-  TCopyJoinResult result;
-  result.Finished = run.opened && run.finished && run.error.empty();
-  result.Error = run.error.empty() && !result.Finished ? "the join did not finish" : run.error;
-  std::string error;
-  if (const InputContextPtr joined = result.Finished ? Open(output, error) : nullptr)
-    result.DurationUs = joined->duration > 0 ? joined->duration : 0;
-  return result;
+  record.ExtraOptions = RecordingTimeOptionLine(plan);
+  return record;
 }
 
 }  // namespace velmora

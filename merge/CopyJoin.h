@@ -1,10 +1,11 @@
 #pragma once
-// velmora-join --copy: sources whose streams match are joined without
-// re-encoding, straight into the output by the engine's join mode with
-// stream copy; no intermediates.
-#include <cstdint>
+// Joining without re-encoding: whether the sources' streams match, and the
+// output record that copies them, joined, into the output.
 #include <string>
 #include <vector>
+
+#include "converter/OptionRecords.h"
+#include "merge/MergePlan.h"
 
 namespace velmora {
 
@@ -17,13 +18,9 @@ bool LoadCopyJoinLibraries(std::string &error);
 // libraries must be loaded.
 std::string CopyJoinMismatch(const std::vector<std::string> &files, const std::string &extension);
 
-struct TCopyJoinResult {
-  bool Finished = false;
-  std::string Error;
-  std::int64_t DurationUs = 0;  // the output's, as its container gives it
-};
-
-// Joins the files into `output` with every stream copied.
-TCopyJoinResult CopyJoin(const std::vector<std::string> &files, const std::string &output);
+// The output record of such a join: the inputs joined one after another,
+// every stream copied, the first source's recording time (the sources'
+// media must be filled).
+TOutputOptions CopyJoinRecord(const TMergePlan &plan);
 
 }  // namespace velmora

@@ -40,10 +40,13 @@ void ListSources(TMergePlan &plan, const std::vector<std::string> &files) {
     return std::any_of(files.begin(), files.end(),
                        [&](const std::string &file) { return SameFile(name, file); });
   };
-  for (const std::string &file : files)
+  for (const std::string &file : files) {
     plan.Sources.push_back(ListedSource(
         file, ListedIntermediateName(file, plan.OutputFolder, plan.FileExists, isSource),
         plan.Settings));
+    // Listed from 1 in the order given.
+    plan.Sources.back().Id = static_cast<int>(plan.Sources.size());
+  }
 }
 
 }  // namespace velmora

@@ -1,20 +1,32 @@
 #pragma once
-// A merge as a job of its own: it owns the converters, the thread its
-// converters' events are handled on and the appends, and it reports through
-// typed events. The window and the command-line merge both drive it with
-// Prepare/Run (or Start), Pause, Resume and Stop.
+// A merge as a job of its own: it owns the converters, the thread their
+// events are handled on and the claims of the files it writes, and reports
+// through typed events. The window and the command-line merge both drive it
+// with Prepare/Run (or Start), Pause, Resume and Stop.
 //
-// Roads: the intermediates road converts every source into an intermediate
-// MPEG program stream, appends them and encodes the joined file once more;
-// the stream-copy road copies the sources' packets straight into the output;
-// the one-pass road decodes every source once into one final encode.
+// How the sources become the output is the road's business (merge/Road.h):
+// the job makes the plan's road, hands it the converters' events, and keeps
+// what every road shares — pause, resume and stop, the rows, the progress
+// record and the one end of a merge, which decides the outcome, checks the
+// output, publishes it or removes what the merge claimed, and tells the
+// listener once.
 //
-// Threads: the converters deliver their events on their threads with their
-// event lock held; the job hands them to its own thread, so no converter
-// waits for a listener. The job never calls its listener while it holds its
-// own lock; a listener must not wait for a converter or for the job's thread.
+// Threads and locks:
+// - The converters deliver their events on their threads with their event
+//   lock held; the job hands them to its own thread (the events queue), so
+//   no converter waits for a listener. The road runs there, one call at a
+//   time.
+// - `lock_` guards the plan, the phase, the pause and stop requests, the
+//   rows, the progress and the result. The plan is written only by the
+//   thread that prepares the merge (before Run) and then only on the job's
+//   thread, each time under `lock_`; those two threads may read it without
+//   the lock, every other thread reads it through PreparedPlan().
+// - The job never calls its listener while it holds its own lock; a
+//   listener must not wait for a converter or for the job's thread.
 #include <atomic>
+#include <chrono>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -23,31 +35,15 @@
 #include "merge/AppendFile.h"
 #include "merge/EventQueue.h"
 #include "merge/MergePlan.h"
+#include "merge/MergeProgress.h"
 #include "merge/MergeResult.h"
+#include "merge/MergeStatus.h"
+#include "merge/OnePassRecords.h"
 #include "merge/OutputClaims.h"
+#include "merge/ProgressTracker.h"
+#include "merge/Road.h"
 
 namespace velmora {
-
-// The most sources the one-pass road takes: each is an input of one join.
-inline constexpr int kMaxOnePassSources = kMaxInputFiles;
-
-enum class TMergePhase {
-  Idle,
-  Converting,  // the sources become intermediates
-  Paused,      // that, paused
-  Joining,     // the intermediates are appended
-  Encoding,    // the joined file (or the sources, copied) becomes the output
-};
-
-enum class TSourceState { Waiting, Converting, Paused, Finished, Failed, Stopped };
-
-struct TSourceStatus {
-  int Index = 0;  // the source's place in the plan
-  TSourceState State = TSourceState::Waiting;
-  int Percent = 0;
-  int Seconds = 0;        // converted so far
-  bool Progress = false;  // a progress report: Percent and Seconds are new
-};
 
 // What a merge reports. Every call but Log comes on the job's thread or on
 // the thread of a command, never with the job's lock held.
@@ -56,20 +52,25 @@ class TMergeListener {
   virtual ~TMergeListener() = default;
   virtual void PhaseChanged(TMergePhase) {}
   virtual void SourceChanged(const TSourceStatus &) {}
-  virtual void JoinProgress(int /*percent*/) {}
+  // The merge's progress: step k of n, the shares done, paused, the time so
+  // far and the time left (merge/MergeProgress.h).
+  virtual void Progress(const TMergeProgressRecord &) {}
   // A converter's log line, on the thread that logged it, which may hold a
   // converter's locks: the listener must not wait for anything there.
   virtual void Log(int /*task*/, TLogLevel, const std::string &) {}
   // An append failed; the join goes on with the next file.
   virtual void AppendFailed(const std::string & /*reason*/) {}
-  // The merge is over, whichever way (also one that could not start).
+  // The merge is over, whichever way (also one that could not start); told
+  // once per merge.
   virtual void Ended(const TMergeResultRecord &) {}
 };
 
-class TMergeJob {
+class TMergeJob : private TRoadHost {
  public:
+  using TClock = std::chrono::steady_clock;
+
   TMergeJob();
-  ~TMergeJob();
+  ~TMergeJob() override;
   TMergeJob(const TMergeJob &) = delete;
   TMergeJob &operator=(const TMergeJob &) = delete;
 
@@ -79,20 +80,31 @@ class TMergeJob {
   // picture, before it is opened again; empty: such sources are taken as
   // they are.
   std::function<void()> RegisterScriptSource;
+  // Called on the job's thread as a merge passes each boundary between its
+  // phases (empty: nothing); a test may hold the thread there.
+  std::function<void(TMergeGate)> OnGate;
+  // The clock the progress is timed with (a test's scripted one); set while
+  // no merge runs.
+  void SetClock(std::function<TClock::time_point()> clock);
 
-  // Opens the sources and sets up their conversions (the sources' media,
+  // Opens the sources and sets up the plan's road (the sources' media,
   // intermediate paths and records are filled in). False when the merge
   // cannot start (its end has then been reported), or at once, with nothing
-  // reported, while another merge runs.
+  // reported, while another merge runs. A merge prepared and never run is
+  // dropped, unreported.
   bool Prepare(const TMergePlan &plan);
   // Runs what Prepare set up. With a concurrency of 0 the sources convert
   // on this thread, one after another, before it returns.
   void Run();
   bool Start(const TMergePlan &plan);
+  // Halts the work at its next check, whatever the road does; Resume goes on.
   void Pause();
   void Resume();
-  // Asks the running phase to stop; waits for the running task to end, so
-  // the caller must not hold a lock that the listener takes.
+  // Asks the merge to stop and waits for its running tasks to end (their
+  // end is handled on the job's thread): the caller must not hold a lock
+  // that the listener takes. Once the merge's end has begun a stop comes too
+  // late and changes nothing: the end keeps a checked output (and says the
+  // stop came late) or removes one not yet published.
   void Stop();
   // The owner goes: tasks stop, the job's thread ends, nothing more is
   // reported, nothing is joined or encoded, and the files the merge made go.
@@ -108,62 +120,60 @@ class TMergeJob {
   TMergePlan PreparedPlan() const;
   // The result the last merge ended with.
   TMergeResultRecord LastResult() const;
+  // The last progress record of the merge under way (or the last one's).
+  TMergeProgressRecord Progress() const;
   // The output a plan's merge writes (the road's extension); the output
   // folder's "ALL_" + the first source's name.
   static std::string OutputPathOf(const TMergePlan &plan);
 
-  // The merge's converters: the sources into intermediates (also tasks a
-  // window makes when files are listed), and the joined file into the
-  // output. The job's destructor detaches their handlers before anything
-  // the handlers use goes.
+  // The merge's converters: the sources into intermediates, and whatever
+  // writes the output. The job's destructor detaches their handlers before
+  // anything the handlers use goes.
   TFFmpegVCL SourceConverter;
   TFFmpegVCL JoinConverter;
 
  private:
-  // Commands and set-up (MergeJob.cpp).
-  bool Fail(TMergeFailure failure, const std::string &path, const std::string &libraryError);
-  // Loads the libraries, claims the output folder and opens each source to
-  // learn what it holds (its task kept with `keepTasks`, else deleted).
-  bool OpenSources(bool keepTasks);
-  bool PrepareSources();
+  // ---- What the road asks (MergeJobRoadHost.cpp) ----
+  const TMergePlan &Plan() const override { return plan_; }
+  void SetIntermediate(int source, const TOutputOptions &record, const std::string &path) override;
+  void SetSourceError(int source, const std::string &error) override;
+  TFFmpegVCL &Converter(TConverterRole role) override;
+  TAppendControl &Appends() override { return appendControl_; }
+  bool OpenSources(bool keepTasks) override;
+  bool Refuse(TMergeFailure failure, const std::string &path, const std::string &libraryError,
+              const std::string &detail) override;
+  std::string ClaimIntermediate(int source, std::string &why) override;
+  std::string ClaimOutput(std::string &why) override;
+  bool StopAsked() const override;
+  void StartTasks(TConverterRole role, int threads) override;
+  void SetPhase(TMergePhase phase) override;
+  TSourceStatus Source(int source) const override;
+  void SetSource(TSourceStatus status) override;
+  void StepDone(int step, double share) override;
+  void Working(TMergeStepKind kind, bool working) override;
+  void Gate(TMergeGate gate) override;
+  void AppendFailed(const std::string &reason) override;
+  // ---- The one end of a merge (MergeJobEnd.cpp) ----
+  void End(TRoadEnd end) override;
+  // What the end makes of the road's end; the check and the publishing
+  // are done here too.
+  TMergeResultRecord Outcome(const TRoadEnd &end, bool stopAsked);
+  void CheckAndPublish(const TRoadEnd &end, TMergeResultRecord &result);
+  void Finish(const TMergeResultRecord &result);
+
+  // ---- Set-up (MergeJob.cpp, MergeJobRoadHost.cpp) ----
   int OpenSource(const TMergeSource &source);
-  // Claims the intermediate file of `source` ("" with why in `error`).
-  std::string ClaimIntermediate(const TMergeSource &source, std::string &error);
   bool IsSource(const std::string &path) const;
-  void SetPhase(TMergePhase phase);
-
-  // The converters' events on the job's thread (MergeJobEvents.cpp).
-  void ConnectConverters();
-  void SourceProgress(int index, int currentMs, int totalMs);
-  void SourceTerminated(int index, bool finished, bool exception, const std::string &message);
-  void SourcesEnded();
-  void JoinAndEncode();
-  // Notes where each part's pictures and sound begin once they are joined.
-  void RecordPartStarts(const std::vector<std::string> &parts);
-  void EncodeProgress(int currentMs);
-  void EncodeTerminated(int index, bool finished, bool exception, const std::string &message);
-  void EncodeEnded();
-  // Removes every file this merge made that is not the user's output yet.
   void RemoveClaimedFiles();
-  // The finished output under its final name (false: why in `result`).
-  bool PublishFinishedOutput(TMergeResultRecord &result);
-  void Finish(TMergeResultRecord result);
-  void ReportSource(const TSourceStatus &status);
+  TClock::time_point Now() const;
 
-  // The stream-copy road (MergeJobCopy.cpp).
-  bool PrepareStreamCopy();
-  void RunStreamCopy();
-
-  // The one-pass road (MergeJobOnePass.cpp).
-  bool PrepareOnePass();
-  void RunOnePass();
-  // The sources' rows follow the output's time: the part being encoded.
-  void OnePassProgress(int currentMs);
-  // The rows at the end of the one-pass encode; an error about an input
-  // fails that source.
-  void EndOnePassSources(bool finished, bool stopped, const std::string &error);
-  // The sources' rows on a pause or resume of the one-pass encode.
-  void MarkOnePassSources(TSourceState from, TSourceState to);
+  // ---- The converters' events on the job's thread (MergeJobEvents.cpp) ----
+  void ConnectConverters();
+  // Hands a converter's event to the road of the merge it belongs to.
+  void Dispatch(unsigned generation, const std::function<void(TRoad &)> &call);
+  // Tells the listener the progress record (at most every 200 ms unless
+  // `now`, and always when it says something new).
+  void TellProgress(bool now);
 
   template <typename Call>
   void Tell(Call call) {
@@ -171,27 +181,30 @@ class TMergeJob {
     if (listener && !closing_) call(*listener);
   }
 
-  mutable std::mutex lock_;  // guards what follows up to the converters
+  mutable std::mutex lock_;  // guards what follows up to the listener
   TMergePlan plan_;
+  std::unique_ptr<TRoad> road_;
   TMergePhase phase_ = TMergePhase::Idle;
-  bool joinPaused_ = false;
+  bool active_ = false;   // from Prepare to the end of the merge
+  bool running_ = false;  // Run was called
+  bool ending_ = false;   // the end has begun: stops come too late
+  bool paused_ = false;
   bool stopRequested_ = false;
   std::vector<TSourceStatus> sources_;
-  std::int64_t totalMs_ = 0;
   TMergeResultRecord result_;  // of the merge under way, then of the last one
-  TOutputOptions finalRecord_;
-  // Where each joined source's pictures and sound begin in the output, from
-  // the lengths of its intermediate's tracks (-1: it has no such track).
-  std::vector<std::int64_t> videoStarts_, audioStarts_;
-  std::string wantedOutput_;            // the output's name as asked for
-  std::string temporaryOutput_;         // where it is written until it is finished
+  std::string wantedOutput_;   // the output's name as asked for
   std::vector<std::string> createLog_;  // lines logged while a source is opened
   bool capturing_ = false;
+  TProgressTracker tracker_;
+  TMergeProgressRecord progress_;
+  TClock::time_point lastTold_{};
+  std::function<TClock::time_point()> clock_;
 
   std::atomic<TMergeListener *> listener_{nullptr};
   std::atomic<bool> closing_{false};
-  std::atomic<bool> sourceRunActive_{false};
-  std::atomic<bool> encodeRunActive_{false};
+  // Counts the merges, so that an event of an earlier merge still queued
+  // reaches no road of a later one.
+  std::atomic<unsigned> generation_{0};
   std::mutex claimsLock_;  // guards claims_
   TOutputClaims claims_;
   TAppendControl appendControl_;

@@ -14,6 +14,10 @@ namespace velmora {
 
 // One source of a merge.
 struct TMergeSource {
+  // Who listed it knows it by this id (the window's row id); it stays with
+  // the source through moves, sorts and removals and comes back in the
+  // job's reports.
+  int Id = 0;
   TInputOptions Input;          // Input.FileName is the source's path
   TOutputOptions Intermediate;  // its intermediate record as made when it was listed
   // Filled when the merge opens it.

@@ -47,7 +47,10 @@ struct TMergeResultRecord {
   // stopped there): what follows a merge runs only then.
   bool EndedAfterJoin = false;
   bool Checked = false;  // the output's check was made
-  TMergeCheckReport Check;  // on the stream-copy road: only the duration and size
+  TMergeCheckReport Check;
+  // A stop was asked for when the output was already written whole: the
+  // checked output was kept.
+  bool StopCameLate = false;
 };
 
 }  // namespace velmora

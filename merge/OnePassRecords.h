@@ -3,9 +3,13 @@
 // joins its inputs, and each source's input record, which tells the join
 // that source's part: the bands around its pictures and its exact length.
 #include "converter/OptionRecords.h"
+#include "engine/OptionState.h"
 #include "merge/MergePlan.h"
 
 namespace velmora {
+
+// The most sources the one-pass road takes: each is an input of one join.
+inline constexpr int kMaxOnePassSources = kMaxInputFiles;
 
 // The final record of the plan, joining its inputs, with sound that starts
 // late given silence before it, chapters, the recording time and no

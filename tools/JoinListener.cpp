@@ -37,9 +37,9 @@ void TJoinListener::SourceChanged(const TSourceStatus &status) {
   Changed();
 }
 
-void TJoinListener::JoinProgress(int percent) {
+void TJoinListener::Progress(const TMergeProgressRecord &record) {
   std::lock_guard<std::mutex> guard(lock_);
-  joinProgress_ = percent;
+  progress_ = record;
   Changed();
 }
 
@@ -54,7 +54,7 @@ void TJoinListener::Reset() {
   std::lock_guard<std::mutex> guard(lock_);
   for (TSourceStatus &status : statuses_) status = {status.Index};
   joining_ = false;
-  joinProgress_ = 0;
+  progress_ = {};
   result_.reset();
 }
 
@@ -76,7 +76,7 @@ TMergeView TJoinListener::View() const {
   for (std::size_t i = 0; i < names_.size(); ++i)
     view.Rows.push_back({names_[i], statuses_[i].State, statuses_[i].Percent});
   view.Joining = joining_;
-  view.JoinProgress = joinProgress_;
+  view.Progress = progress_;
   return view;
 }
 

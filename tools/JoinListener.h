@@ -20,7 +20,7 @@ class TJoinListener : public TMergeListener {
 
   void PhaseChanged(TMergePhase phase) override;
   void SourceChanged(const TSourceStatus &status) override;
-  void JoinProgress(int percent) override;
+  void Progress(const TMergeProgressRecord &record) override;
   void Ended(const TMergeResultRecord &result) override;
 
   // Forgets a merge that could not start, before the next one.
@@ -40,7 +40,7 @@ class TJoinListener : public TMergeListener {
   std::vector<std::string> names_;     // the sources' file names, printable
   std::vector<TSourceStatus> statuses_;  // the view's rows are made from these
   bool joining_ = false;
-  int joinProgress_ = 0;
+  TMergeProgressRecord progress_;
   bool changed_ = false;
   std::optional<TMergeResultRecord> result_;
 };

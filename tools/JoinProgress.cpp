@@ -30,6 +30,28 @@ double Seconds(TMergeProgress::TClock::duration d) {
   return std::chrono::duration<double>(d).count();
 }
 
+std::string Bar(int percent) {
+  percent = std::clamp(percent, 0, 100);
+  const int filled = percent * kBarWidth / 100;
+  std::string line = "[" + std::string(filled, '#') + std::string(kBarWidth - filled, '-') + "] ";
+  char number[8];
+  std::snprintf(number, sizeof number, "%3d%%", percent);
+  return line + number;
+}
+
+// What each kind of step does; the source's name follows where it has one.
+struct TStepWords {
+  TMergeStepKind Kind;
+  const char *Words;
+};
+constexpr TStepWords kStepWords[] = {
+    {TMergeStepKind::ConvertSource, "converting"},
+    {TMergeStepKind::Join, "joining the intermediates"},
+    {TMergeStepKind::EncodeOutput, "encoding the output"},
+    {TMergeStepKind::CopySource, "copying"},
+    {TMergeStepKind::EncodeSource, "encoding"},
+};
+
 }  // namespace
 
 std::string PrintableText(const std::string &text) {
@@ -51,6 +73,16 @@ std::string PrintableText(const std::string &text) {
   return printable;
 }
 
+std::string StepWhat(const TMergeView &view) {
+  const TMergeProgressRecord &p = view.Progress;
+  std::string what;
+  for (const TStepWords &words : kStepWords)
+    if (words.Kind == p.Kind) what = words.Words;
+  if (p.Source >= 0 && p.Source < static_cast<int>(view.Rows.size()))
+    what += " " + view.Rows[p.Source].Name;
+  return what;
+}
+
 void TMergeProgress::Track(TTimes &times, bool running, bool ended, TClock::time_point now) {
   if ((running || ended) && !times.Started) {
     times.Started = true;
@@ -64,21 +96,26 @@ void TMergeProgress::Track(TTimes &times, bool running, bool ended, TClock::time
 
 std::string TMergeProgress::BarLine(const std::string &name, int percent, const TTimes &times,
                                     TClock::time_point now) const {
-  percent = std::clamp(percent, 0, 100);
-  const int filled = percent * kBarWidth / 100;
-  std::string line = "[" + std::string(filled, '#') + std::string(kBarWidth - filled, '-') + "] ";
-  char number[8];
-  std::snprintf(number, sizeof number, "%3d%%", percent);
-  line += number;
+  std::string line = Bar(percent);
   if (times.Started) {
     const auto elapsed = (times.Ended ? times.End : now) - times.Start;
     line += "  " + Clock(std::chrono::duration_cast<std::chrono::seconds>(elapsed));
-    if (!times.Ended && percent > 0 && percent < 100) {
-      const auto left = elapsed * (100 - percent) / percent;
-      line += "  left " + Clock(std::chrono::duration_cast<std::chrono::seconds>(left));
-    }
   }
   return line + "  " + name;
+}
+
+std::string TMergeProgress::MergeLine(const TMergeView &view) const {
+  const TMergeProgressRecord &p = view.Progress;
+  std::string line = Bar(static_cast<int>(p.Done * 100)) + "  " +
+                     Clock(std::chrono::seconds(static_cast<long long>(p.ElapsedSeconds)));
+  if (p.Paused)
+    line += "  paused";
+  else if (p.LeftSeconds >= 0)
+    line += "  left " + Clock(std::chrono::seconds(static_cast<long long>(p.LeftSeconds + 0.5)));
+  if (p.Steps > 0)
+    line += "  step " + std::to_string(p.Step) + "/" + std::to_string(p.Steps) + ": " +
+            StepWhat(view);
+  return line;
 }
 
 TMergeProgress::TClock::time_point TMergeProgress::LastEnd(std::size_t row,
@@ -140,6 +177,17 @@ void TMergeProgress::StepLines(const TMergeView &view) {
       std::snprintf(text, sizeof text, "%s", status.c_str());
     if (*text) std::fprintf(out_, "%s%s\n", prefix.c_str(), text);
   }
+  const TMergeProgressRecord &p = view.Progress;
+  if (p.Steps > 0 && p.Step != lastStep_) {
+    lastStep_ = p.Step;
+    std::string line = "[step " + std::to_string(p.Step) + "/" + std::to_string(p.Steps) + "] " +
+                       StepWhat(view) + " (" +
+                       Clock(std::chrono::seconds(static_cast<long long>(p.ElapsedSeconds)));
+    if (p.LeftSeconds >= 0)
+      line += ", about " +
+              Clock(std::chrono::seconds(static_cast<long long>(p.LeftSeconds + 0.5))) + " left";
+    std::fprintf(out_, "%s)\n", line.c_str());
+  }
   const std::string joinStatus = join_.Ended ? "ended" : join_.Started ? "running" : "";
   if (joinStatus == join_.LastStatus) return;
   join_.LastStatus = joinStatus;
@@ -154,7 +202,7 @@ void TMergeProgress::Redraw(const TMergeView &view, TClock::time_point now) {
                  BarLine(view.Rows[i].Name, view.Rows[i].Progress, rows_[i], now).c_str());
     ++drawnLines_;
   }
-  std::fprintf(out_, "\x1b[K%s\n", BarLine("join", view.JoinProgress, join_, now).c_str());
+  std::fprintf(out_, "\x1b[K%s\n", MergeLine(view).c_str());
   ++drawnLines_;
 }
 

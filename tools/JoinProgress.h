@@ -1,7 +1,8 @@
 #pragma once
 // velmora-join's report of a running merge on stderr: on a terminal a live
-// bar per source and one for the join (name, percent, time so far, time
-// left); otherwise one line per step.
+// bar per source (name, percent, its time so far) and one for the whole
+// merge (its step, time so far and time left, from the merge's progress
+// record); otherwise a line per source as it ends and a line per step.
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -20,8 +21,11 @@ struct TMergeView {
   };
   std::vector<TRow> Rows;
   bool Joining = false;  // the join phase runs
-  int JoinProgress = 0;
+  TMergeProgressRecord Progress;  // the merge's own record
 };
+
+// What a step does, as the report's lines say it ("converting b.mkv").
+std::string StepWhat(const TMergeView &view);
 
 // `text` with its control characters escaped (a newline as "\\n", others as
 // "\\xNN"), so that a file name cannot break a line of the report.
@@ -47,6 +51,7 @@ class TMergeProgress {
   };
   std::string BarLine(const std::string &name, int percent, const TTimes &times,
                       TClock::time_point now) const;
+  std::string MergeLine(const TMergeView &view) const;
   void Track(TTimes &times, bool running, bool ended, TClock::time_point now);
   // When the latest of the other rows' conversions ended, or the merge's
   // start when none has.
@@ -61,6 +66,7 @@ class TMergeProgress {
   std::vector<TTimes> rows_;
   TTimes join_;
   bool joinSeen_ = false;
+  int lastStep_ = 0;  // the step of the last step line
   int drawnLines_ = 0;
 };
 

@@ -28,6 +28,7 @@
 #include "merge/PresetChoice.h"
 #include "merge/SourceDescriptions.h"
 #include "merge/SourceOrder.h"
+#include "merge/WorkCost.h"
 #include "tools/CommandLinePlatform.h"
 #include "tools/JoinArguments.h"
 #include "tools/JoinListener.h"
@@ -68,11 +69,6 @@ void WatchInterrupts() {
       TMainThread::NotifyWaiters();
     }
   }).detach();
-}
-
-int OnlineProcessors() {
-  const long count = sysconf(_SC_NPROCESSORS_ONLN);
-  return count > 0 ? static_cast<int>(count) : 1;
 }
 
 int UsageError(const std::string &message) {
@@ -205,9 +201,7 @@ int RunMerge(TMergeJob &job, const TMergePlan &plan, TJoinListener &listener,
     if (const std::optional<TMergeResultRecord> result = listener.Result()) {
       gReport.Result = result;
       gReport.States = listener.Statuses();
-      if (result->Outcome != TMergeOutcome::Done)
-        gReport.Message =
-            result->Road == TMergeRoad::StreamCopy ? result->FinalError : MergeEndText(*result);
+      if (result->Outcome != TMergeOutcome::Done) gReport.Message = MergeEndText(*result);
       if (result->EndedAfterJoin) AfterTheMerge(plan, platform);
       if (result->Outcome == TMergeOutcome::Done) {
         progress.Finish(OutputLine(*result));
@@ -217,9 +211,7 @@ int RunMerge(TMergeJob &job, const TMergePlan &plan, TJoinListener &listener,
         progress.Finish("stopped");
         return gInterrupted ? kInterruptedStatus : kFailedStatus;
       }
-      progress.Finish(result->Road == TMergeRoad::StreamCopy
-                          ? "velmora-join: the join failed: " + result->FinalError
-                          : MergeEndText(*result));
+      progress.Finish(MergeEndText(*result));
       return kFailedStatus;
     }
     if (gInterrupted && !stopAsked) {

@@ -28,11 +28,13 @@ TEST_F(ClosingTest, ClosingDuringAConversionStopsItWithoutACrash) {
                                    "mp2", "-f", "mpeg"}),
                 source);
   Add(source);
-  ASSERT_EQ(form->SourceConverter.TaskCount(), 1);
+  TFFmpegVCL &converter = form->SourceConverter;
+  TOutputOptions output;
+  ASSERT_EQ(converter.CreateTask(source), 0);
+  ASSERT_TRUE(converter.SetTaskOutput(0, dir.file("converted.mpg"), &output));
   const fs::path temp = fs::path(programFolder) / "temp";
   fs::create_directories(temp);
 
-  TFFmpegVCL &converter = form->SourceConverter;
   std::atomic<int> progress{0}, terminations{0};
   converter.SetProgressInterval(100);
   converter.OnProgress = [&](int, int, int, int, float, float, std::int64_t, int) {

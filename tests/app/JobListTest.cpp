@@ -1,6 +1,6 @@
 // The job list with the real source converter: adding files (rows, slots,
-// intermediate names and files, refusals), removing, clearing and moving,
-// and a full table.
+// ids, intermediate names, refusals; nothing written), removing, clearing and
+// moving, and a full table.
 #include <gtest/gtest.h>
 
 #include <condition_variable>
@@ -60,8 +60,12 @@ TEST_F(JobListTest, AddedFilesGetRowsSlotsAndIntermediateFiles) {
   EXPECT_EQ(slot.Intermediate.FileName, Out("a.mpg"));
   EXPECT_EQ(form->JobSlot[1].Intermediate.FileName, Out("clip.mpg"));
   EXPECT_EQ(form->JobSlot[2].SlotState, "kong");
-  EXPECT_EQ(OutputFiles(), (std::vector<std::string>{"a.mpg", "clip.mpg"}));
-  EXPECT_EQ(form->SourceConverter.TaskCount(), 2);
+  // Each opened only to learn what it is: no task stays, and the output
+  // folder gets nothing before a merge starts.
+  EXPECT_TRUE(OutputFiles().empty());
+  EXPECT_EQ(form->SourceConverter.TaskCount(), 0);
+  EXPECT_EQ(slot.Id, 1);
+  EXPECT_EQ(form->JobSlot[1].Id, 2);
 
   EXPECT_EQ(form->Settings.AudioVolume, "256");
   EXPECT_TRUE(LogHas("装入成功."));
@@ -111,36 +115,31 @@ TEST_F(JobListTest, TheIntermediateRecordTakesTheWindowsSettingsUnderTheirCondit
   EXPECT_EQ(o.FileFormat, "");
 }
 
-TEST_F(JobListTest, ExistingIntermediateNamesGetTheNextNewNumber) {
-  WriteFile(Out("a.mpg"), "earlier");
-  const std::string a = Source("a.avi");
-  Add(a);
-  Add(a);  // the same file twice: two rows
-  ASSERT_EQ(form->AdvListView1.RowCount(), 2);
-  EXPECT_EQ(form->JobSlot[0].Intermediate.FileName, Out("a(New_1).mpg"));
-  EXPECT_EQ(form->JobSlot[1].Intermediate.FileName, Out("a(New_2).mpg"));
-  EXPECT_EQ(ReadFile(Out("a.mpg")), "earlier");
-}
-
-TEST_F(JobListTest, OverwriteChoiceReusesAnExistingIntermediateName) {
-  WriteFile(Out("a.mpg"), "earlier");
-  form->SelectItem(form->suiComboBox4, 1);
-  Add(Source("a.avi"));
-  EXPECT_EQ(form->JobSlot[0].Intermediate.FileName, Out("a.mpg"));
-  EXPECT_NE(ReadFile(Out("a.mpg")), "earlier");
-}
-
-TEST_F(JobListTest, ASourceIsNeverItsOwnOrAnotherRowsIntermediate) {
-  form->SelectItem(form->suiComboBox4, 1);  // even with "overwrite"
-  const std::string inOutput = CopySource(Out("a.mpg"));
-  const std::string before = ReadFile(inOutput);
-  Add(inOutput);
-  Add(Source("a.avi"));  // its plain intermediate name is the listed source
-  ASSERT_EQ(form->AdvListView1.RowCount(), 2) << form->mmoLog.Text();
-  EXPECT_EQ(form->JobSlot[0].Intermediate.FileName, Out("a(New_1).mpg"));
-  EXPECT_EQ(form->JobSlot[1].Intermediate.FileName, Out("a(New_2).mpg"));
-  form.reset();  // every task has closed its files
-  EXPECT_EQ(ReadFile(inOutput), before);
+// Adding writes nothing, whatever the file-exists rule: a file in the output
+// folder under an intermediate's name stays as it was, and no listed source
+// is ever named as an intermediate (the merge claims its names when it
+// starts).
+TEST_F(JobListTest, AddingWritesNothingAndNeverNamesASourceAsAnIntermediate) {
+  for (const int rule : {0, 1}) {
+    SCOPED_TRACE(rule);
+    form->btnClearClick();
+    fs::remove_all(outputFolder);
+    fs::create_directories(outputFolder);
+    form->SelectItem(form->suiComboBox4, rule);
+    WriteFile(Out("b.mpg"), "earlier");
+    const std::string inOutput = CopySource(Out("a.mpg"));
+    const std::string before = ReadFile(inOutput);
+    Add(inOutput);
+    Add(Source("a.avi"));  // its plain intermediate name is the listed source
+    Add(Source("b.avi"));
+    Add(Source("b.avi"));  // the same file twice: two rows
+    ASSERT_EQ(form->AdvListView1.RowCount(), 4) << form->mmoLog.Text();
+    for (int row = 0; row < 4; ++row)
+      EXPECT_NE(form->JobSlot[row].Intermediate.FileName, inOutput) << row;
+    EXPECT_EQ(OutputFiles(), (std::vector<std::string>{"a.mpg", "b.mpg"}));
+    EXPECT_EQ(ReadFile(inOutput), before);
+    EXPECT_EQ(ReadFile(Out("b.mpg")), "earlier");
+  }
 }
 
 TEST_F(JobListTest, DatSourcesAreOpenedAsMpeg) {
@@ -148,7 +147,7 @@ TEST_F(JobListTest, DatSourcesAreOpenedAsMpeg) {
   Add(dat);
   ASSERT_EQ(form->AdvListView1.RowCount(), 1);
   EXPECT_EQ(form->JobSlot[0].Input.ForceFormat, "mpeg");
-  EXPECT_STREQ(form->SourceConverter.TaskInputContext(0)->iformat->name, "mpeg");
+  EXPECT_EQ(form->JobSlot[0].Media.Container, "mpeg");
   EXPECT_EQ(form->AdvListView1.Rows[0].Columns[kColSourceFormat], "DAT");
 }
 
@@ -211,7 +210,7 @@ TEST_F(JobListTest, AFailedRegistrationIsShownAsAFailure) {
 TEST_F(JobListTest, DurationKeepsItsMilliseconds) {
   Add(CopySource(dir.file("src/long.mpg"), true));
   ASSERT_EQ(form->AdvListView1.RowCount(), 1);
-  const std::int64_t us = form->SourceConverter.TaskInputContext(0)->duration;
+  const std::int64_t us = form->JobSlot[0].Media.DurationUs;
   EXPECT_EQ(form->JobSlot[0].Intermediate.DurationMs, us / 1000);
   EXPECT_GT(form->JobSlot[0].Intermediate.DurationMs, 1400);
 }
@@ -229,7 +228,11 @@ TEST_F(JobListTest, ASourceOfUnknownDurationIsAddedWithItsMeasuredLength) {
 
 TEST_F(JobListTest, ATaskLogsOnItsThreadWhileTheModelIsHeld) {
   Add(Source("a.mpg"));
-  ASSERT_EQ(form->SourceConverter.TaskCount(), 1);
+  TOutputOptions copy;
+  copy.FileName = dir.file("copy.mpg");
+  const int task = form->SourceConverter.CreateTask(Source("a.mpg"));
+  ASSERT_EQ(task, 0);
+  ASSERT_TRUE(form->SourceConverter.SetTaskOutput(task, copy.FileName, &copy));
   std::mutex lock;
   std::condition_variable changed;
   bool ended = false;
@@ -309,20 +312,32 @@ class JobListEditTest : public JobListTest {
   std::vector<std::string> paths;
 };
 
-TEST_F(JobListEditTest, AMovedRowTakesItsTaskAlong) {
-  // The file each task reads, in task order.
-  const auto taskSources = [this] {
-    std::vector<std::string> sources;
-    for (int i = 0; i < form->SourceConverter.TaskCount(); ++i)
-      sources.push_back(fs::path(form->SourceConverter.TaskInputContext(i)->url).filename());
-    return sources;
+TEST_F(JobListEditTest, EachSourceKeepsItsIdThroughMovesSortsAndRemovals) {
+  // The id each row's source holds, in row order, and the plan's.
+  const auto rowIds = [this] {
+    std::vector<int> ids;
+    for (int i = 0; i < form->AdvListView1.RowCount(); ++i) ids.push_back(form->JobSlot[i].Id);
+    return ids;
   };
+  const auto planIds = [this] {
+    std::vector<int> ids;
+    for (const TMergeSource &source : form->MergePlan().Sources) ids.push_back(source.Id);
+    return ids;
+  };
+  EXPECT_EQ(rowIds(), (std::vector<int>{1, 2, 3}));
   form->SelectRow(0);
   form->Button11Click();  // a moves below b
-  form->SelectRow(0);
-  form->btnRemoveClick();  // b goes, with its own task
+  EXPECT_EQ(rowIds(), (std::vector<int>{2, 1, 3}));
+  form->mnuSortByNameClick();
+  EXPECT_EQ(rowIds(), (std::vector<int>{1, 2, 3}));
+  form->SelectRow(1);
+  form->btnRemoveClick();  // b goes
   EXPECT_EQ(SlotSources(), (std::vector<std::string>{paths[0], paths[2]}));
-  EXPECT_EQ(taskSources(), (std::vector<std::string>{"a.mpg", "c.mpg"}));
+  EXPECT_EQ(rowIds(), (std::vector<int>{1, 3}));
+  EXPECT_EQ(planIds(), rowIds());
+  Add(Source("d.mpg"));  // a new source gets a new id, never a removed one's
+  EXPECT_EQ(rowIds(), (std::vector<int>{1, 3, 4}));
+  EXPECT_EQ(Column(kColNumber), (std::vector<std::string>{"1", "2", "3"}));
 }
 
 TEST_F(JobListEditTest, RemovingTheMiddleRowRenumbersAndSelectsTheNext) {
@@ -334,7 +349,6 @@ TEST_F(JobListEditTest, RemovingTheMiddleRowRenumbersAndSelectsTheNext) {
   EXPECT_EQ(form->AdvListView1.Selected, 1);
   EXPECT_EQ(form->JobSlot[2].SlotState, "kong");
   EXPECT_EQ(form->JobSlot[100].SlotState, "DELETED");
-  EXPECT_EQ(form->SourceConverter.TaskCount(), 2);
 
   form->btnRemoveClick();  // the last row: the one before it is selected
   EXPECT_EQ(form->AdvListView1.Selected, 0);
@@ -374,7 +388,6 @@ TEST_F(JobListEditTest, MovingSwapsRowsAndSlotsButNotPastTheEnds) {
   EXPECT_EQ(form->AdvListView1.Focused, 1);
   form->Button11Click();  // the selection went with the row
   EXPECT_EQ(Column(kColSource), (std::vector<std::string>{paths[1], paths[2], paths[0]}));
-  EXPECT_EQ(form->SourceConverter.TaskCount(), 3);
 }
 
 TEST_F(JobListEditTest, ClearingEmptiesTheListTheSlotsAndTheSettings) {
@@ -382,15 +395,12 @@ TEST_F(JobListEditTest, ClearingEmptiesTheListTheSlotsAndTheSettings) {
   form->btnRemoveClick();
   form->Settings.VideoCodec = "mpeg4";
   form->Settings.VideoBitRate = 528000;
-  form->SavedFinalSettings.VideoCodec = "mpeg4";
   form->suiProgressBar1.Position = 40;
   form->btnClearClick();
   EXPECT_EQ(form->AdvListView1.RowCount(), 0);
-  EXPECT_EQ(form->SourceConverter.TaskCount(), 0);
   EXPECT_EQ(form->suiProgressBar1.Position, 0);
   EXPECT_EQ(form->Settings.VideoCodec, "");
   EXPECT_EQ(form->Settings.VideoBitRate, -1);
-  EXPECT_EQ(form->SavedFinalSettings.VideoCodec, "");
   for (const TJobSlot &slot : form->JobSlot) EXPECT_EQ(slot.SlotState, "kong");
   ExpectListCommandsAvailable(false);
   EXPECT_TRUE(form->ToolButton1.Enabled);
@@ -416,7 +426,6 @@ TEST_F(JobListTest, AFullTableRefusesTheNextAddCleanly) {
   EXPECT_EQ(form->AdvListView1.RowCount(), kJobSlotCount - 1);
   EXPECT_EQ(MessageTexts(), (std::vector<std::string>{full, full, full}));
   EXPECT_EQ(OutputFiles(), files);
-  EXPECT_EQ(form->SourceConverter.TaskCount(), kJobSlotCount - 1);
 
   form->btnClearClick();
   Add(a);

@@ -98,8 +98,6 @@ TEST_F(MergeDriverTest, ThreeSourcesBecomeAllOfTheFirstAndTheIntermediatesGo) {
   }
   EXPECT_EQ(result.OutputPath, Out("ALL_a.avi"));
   EXPECT_EQ(OutputFiles(), std::vector<std::string>{"ALL_a.avi"});
-  EXPECT_EQ(form->JoinedFileName, Out("ALL_a.mpg"));
-  EXPECT_EQ(form->FinalOutputPath, Out("ALL_a.avi"));
   for (std::size_t i = 0; i < sources.size(); ++i) EXPECT_EQ(Checksum(sources[i]), checksums[i]);
   EXPECT_EQ(Column(kColStatus), (std::vector<std::string>(3, kStatusFinished)));
   for (const TListRow &row : form->AdvListView1.Rows) EXPECT_EQ(row.Progress, 100);
@@ -150,22 +148,43 @@ TEST_F(MergeDriverTest, OneSourceIsConvertedAndReadBackWithoutAppending) {
   EXPECT_TRUE(platform.Calls("Shutdown").empty());
 }
 
+// After a merge on either road every row shows its whole source, and a file
+// added next is numbered after the rows that are there.
+TEST_F(MergeDriverTest, AfterEachRoadTheRowsAreWholeAndNumberedInOrder) {
+  for (const bool onePass : {false, true}) {
+    SCOPED_TRACE(onePass);
+    form->btnClearClick();
+    AddAll({CopySource(dir.file("src/a.avi"), true), CopySource(dir.file("src/b.avi"), true)});
+    form->SelectItem(form->suiComboBox1, 0);
+    form->chkOnePassClick(onePass);
+    const TMergeResult result = Merge();
+    ASSERT_EQ(result.Outcome, TMergeOutcome::Done) << result.Message;
+    EXPECT_EQ(Column(kColCurrentTime), (std::vector<std::string>(2, "1   (秒)")));
+    EXPECT_EQ(Column(kColStatus), (std::vector<std::string>(2, kStatusFinished)));
+    Add(Source("c.avi"));
+    EXPECT_EQ(Column(kColNumber), (std::vector<std::string>{"1", "2", "3"}));
+    fs::remove(result.OutputPath);
+  }
+}
+
 TEST_F(MergeDriverTest, NumberedIntermediateNamesAreMadeAgainFromTheirBase) {
   WriteFile(Out("a.mpg"), "earlier");  // not a source: kept, never written
   const std::string a = Source("a.avi");
   AddAll({a, a});
-  EXPECT_EQ(form->JobSlot[1].Intermediate.FileName, Out("a(New_2).mpg"));
+  const auto intermediates = [this] {
+    std::vector<std::string> paths;
+    for (const TMergeSource &source : form->Job.PreparedPlan().Sources)
+      paths.push_back(source.IntermediatePath);
+    return paths;
+  };
   ASSERT_TRUE(form->Button14Click());
-  EXPECT_EQ(form->IntermediateFiles[0], Out("a(New_1).mpg"));
-  EXPECT_EQ(form->IntermediateFiles[1], Out("a(New_2).mpg"));
+  EXPECT_EQ(intermediates(), (std::vector<std::string>{Out("a(New_1).mpg"), Out("a(New_2).mpg")}));
   EXPECT_EQ(ReadFile(Out("a.mpg")), "earlier");
   // An existing file is never an intermediate, whatever the rule: the
   // intermediates go after the merge.
-  form->Button29Click();
   form->SelectItem(form->suiComboBox4, 1);
   ASSERT_TRUE(form->Button14Click());
-  EXPECT_EQ(form->IntermediateFiles[0], Out("a(New_1).mpg"));
-  EXPECT_EQ(form->IntermediateFiles[1], Out("a(New_2).mpg"));
+  EXPECT_EQ(intermediates(), (std::vector<std::string>{Out("a(New_1).mpg"), Out("a(New_2).mpg")}));
   EXPECT_EQ(ReadFile(Out("a.mpg")), "earlier");
 }
 
@@ -196,7 +215,7 @@ TEST_F(MergeDriverTest, AStopDuringTheSourcesKeepsTheIntermediatesAndMakesNothin
   EXPECT_TRUE(platform.Calls("ShellOpen").empty());
   EXPECT_EQ(form->StoppedByUser, kYes);
   EXPECT_EQ(form->suiStatusBar2.SimpleText, "合并已停止。");
-  // The final values set aside for the intermediates are back.
+  // The window's settings are the output type's, as before the merge.
   EXPECT_EQ(form->Settings.VideoCodec, "mpeg4");
   EXPECT_EQ(form->Settings.VideoTag, "DX50");
   ExpectIdle();
@@ -340,7 +359,7 @@ TEST_F(MergeDriverTest, PausingAndResumingInBothPhases) {
   {
     auto lock = form->Lock();
     EXPECT_EQ(form->JoinPhase, kYes);
-    EXPECT_EQ(form->Paused, kNo);  // the join pauses without this flag
+    EXPECT_EQ(form->Paused, kYes);
     EXPECT_TRUE(form->JoinConverter.Task(0).RunControl().Paused());
     EXPECT_TRUE(form->ToolButton3.Enabled);
   }
@@ -355,29 +374,44 @@ TEST_F(MergeDriverTest, PausingAndResumingInBothPhases) {
   EXPECT_EQ(Column(kColStatus), (std::vector<std::string>(2, kStatusFinished)));
 }
 
-TEST_F(MergeDriverTest, TheMergeBarMovesOnlyInTheJoinAndFifteenFramesBecomeTwentyFiveOnTheWay) {
+TEST_F(MergeDriverTest, TheMergeBarFollowsTheWholeMergeAndFifteenFramesBecomeTwentyFiveOnTheWay) {
   ReportOften();
   AddAll({LongSource("a.mpg"), Source("b.avi")});
   form->SelectItem(form->suiComboBox1, 0);
   form->SelectItem(form->suiComboBox8, 2);  // "15.00"
   ASSERT_EQ(form->suiComboBox8.Text, "15.00");
   form->suiProgressBar1.Position = 37;  // left from an earlier merge
-  // The merge bar as the changes of the sources' phase leave it, looked at
-  // on every change while waiting for the end.
-  int highestDuringSources = -1;
-  bool joined = false;
+  // The merge bar and the status bar, looked at on every change while
+  // waiting for the end: the bar starts from nothing and never goes back,
+  // the step never goes back either.
+  std::vector<int> bar;
+  std::vector<std::string> statuses;
   form->btnStartClick();
   WaitFor([&] {
-    joined = joined || form->JoinPhase == kYes;
-    if (!joined)
-      highestDuringSources = std::max(highestDuringSources, form->suiProgressBar1.Position);
+    if (form->LastMerge.Count == 0) {
+      bar.push_back(form->suiProgressBar1.Position);
+      statuses.push_back(form->suiStatusBar2.SimpleText);
+    }
     return form->LastMerge.Count > 0;
   });
   const TMergeResult result = Result();
   ASSERT_EQ(result.Outcome, TMergeOutcome::Done) << result.Message;
-  EXPECT_EQ(highestDuringSources, 0);
+  ASSERT_FALSE(bar.empty());
+  EXPECT_EQ(bar.front(), 0);
+  EXPECT_TRUE(std::is_sorted(bar.begin(), bar.end()));
+  EXPECT_GT(*std::max_element(bar.begin(), bar.end()), 0);
+  int lastStep = 0;
+  for (const std::string &text : statuses) {
+    if (text.rfind("第 ", 0) != 0) continue;
+    const int step = std::stoi(text.substr(std::string("第 ").size()));
+    EXPECT_GE(step, lastStep) << text;
+    lastStep = step;
+  }
+  EXPECT_EQ(lastStep, 4);  // two sources, the join, the output
   EXPECT_EQ(form->suiProgressBar1.Position, 100);
-  for (int row = 0; row < 2; ++row) EXPECT_EQ(form->JobSlot[row].Intermediate.FrameRate, "25.00");
+  // The intermediates the merge made keep the sources' rate.
+  for (const TMergeSource &source : form->Job.PreparedPlan().Sources)
+    EXPECT_EQ(source.Intermediate.FrameRate, "25.00");
   EXPECT_EQ(StreamEntry(result.OutputPath, "video", "r_frame_rate"), "15/1");
 }
 

@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "MergeFixture.h"
+#include "merge/EncodeSettings.h"
 
 namespace velmora {
 namespace {
@@ -45,12 +46,12 @@ class MergeMendTest : public MergeFixture {
       handler(i, f, e, m);
     };
   }
-  // The final record as the join phase makes it.
-  TOutputOptions FinalRecord() {
-    form->Button29Click();
-    form->ApplyFinalCompletions();
-    return form->FinalOutputOptions();
+  // What the prepared (or last) merge encodes: a source's intermediate
+  // record, and the output's record.
+  TOutputOptions Intermediate(int row) const {
+    return form->Job.PreparedPlan().Sources.at(row).Intermediate;
   }
+  TOutputOptions FinalRecord() const { return velmora::FinalRecord(form->Job.PreparedPlan()); }
 };
 
 TEST_F(MergeMendTest, AStoredContainerNeverReachesTheIntermediates) {
@@ -61,7 +62,7 @@ TEST_F(MergeMendTest, AStoredContainerNeverReachesTheIntermediates) {
     for (const char *name : {"a.avi", "b.avi", "c.avi"}) Add(Source(name));
     EXPECT_EQ(form->JobSlot[0].Intermediate.FileFormat, preset == 10 ? "asf" : "mov");
     const TMergeResult result = Merge();
-    for (int row = 0; row < 3; ++row) EXPECT_EQ(form->JobSlot[row].Intermediate.FileFormat, "");
+    for (int row = 0; row < 3; ++row) EXPECT_EQ(Intermediate(row).FileFormat, "");
     // Otherwise only the first source would survive the join.
     EXPECT_EQ(result.Outcome, TMergeOutcome::Done) << result.Message;
     EXPECT_NEAR(result.Check.durationUs, 1500000, result.Check.toleranceUs);
@@ -85,12 +86,11 @@ TEST_F(MergeMendTest, IntermediatesKeepOnlyCodecsAProgramStreamCarries) {
     ChoosePreset(c.preset);
     Add(Source("a.avi"));
     ASSERT_TRUE(form->Button14Click());
-    EXPECT_EQ(form->JobSlot[0].Intermediate.VideoCodec, c.video);
+    EXPECT_EQ(Intermediate(0).VideoCodec, c.video);
     // Sound is joined uncompressed, to the sample, whatever the output's codec.
-    EXPECT_EQ(form->JobSlot[0].Intermediate.AudioCodec, "pcm_s16be");
+    EXPECT_EQ(Intermediate(0).AudioCodec, "pcm_s16be");
     // Pictures in display order, each stream exactly the source's length.
-    EXPECT_EQ(form->JobSlot[0].Intermediate.ExtraOptions, "bf=0\nexact_duration\nfail_undecodable");
-    form->Button29Click();  // the window's values come back
+    EXPECT_EQ(Intermediate(0).ExtraOptions, "bf=0\nexact_duration\nfail_undecodable");
   }
 }
 
@@ -101,10 +101,9 @@ TEST_F(MergeMendTest, AllIntermediatesShareOneAudioFormat) {
   Add(SoundSource("b.mkv", 22050, 1));
   ASSERT_TRUE(form->Button14Click());
   for (int row = 0; row < 2; ++row) {
-    EXPECT_EQ(form->JobSlot[row].Intermediate.AudioSampleRate, 44100) << row;
-    EXPECT_EQ(form->JobSlot[row].Intermediate.AudioChannels, 2) << row;
+    EXPECT_EQ(Intermediate(row).AudioSampleRate, 44100) << row;
+    EXPECT_EQ(Intermediate(row).AudioChannels, 2) << row;
   }
-  form->Button29Click();
   // With it (AVI): the box's triple.
   form->btnClearClick();
   ChoosePreset(0);
@@ -114,8 +113,8 @@ TEST_F(MergeMendTest, AllIntermediatesShareOneAudioFormat) {
   const TMergeResult result = Merge();
   ASSERT_EQ(result.Outcome, TMergeOutcome::Done) << result.Message;
   for (int row = 0; row < 2; ++row) {
-    EXPECT_EQ(form->JobSlot[row].Intermediate.AudioSampleRate, 48000) << row;
-    EXPECT_EQ(form->JobSlot[row].Intermediate.AudioChannels, 2) << row;
+    EXPECT_EQ(Intermediate(row).AudioSampleRate, 48000) << row;
+    EXPECT_EQ(Intermediate(row).AudioChannels, 2) << row;
   }
   EXPECT_EQ(StreamEntry(result.OutputPath, "audio", "sample_rate"), "48000");
 }
@@ -125,8 +124,8 @@ TEST_F(MergeMendTest, TheVcdKeepsItsOwnVideoBitRate) {
   form->SelectItem(form->suiComboBox6, 4);  // "1200 kbps(很高质量)"
   Add(Source("a.avi"));
   ASSERT_TRUE(form->Button14Click());
-  EXPECT_EQ(form->JobSlot[0].Intermediate.Target, 1);
-  EXPECT_EQ(form->JobSlot[0].Intermediate.VideoBitrate, -1);
+  EXPECT_EQ(Intermediate(0).Target, 1);
+  EXPECT_EQ(Intermediate(0).VideoBitrate, -1);
   const TOutputOptions final = FinalRecord();
   EXPECT_EQ(final.Target, 1);
   EXPECT_EQ(final.VideoBitrate, -1);
@@ -137,8 +136,8 @@ TEST_F(MergeMendTest, DiscTargetsKeepTheirOwnSampleRate) {
   for (const char *name : {"a.avi", "b.avi"}) Add(Source(name));
   const TMergeResult result = Merge();
   ASSERT_EQ(result.Outcome, TMergeOutcome::Done) << result.Message;
-  EXPECT_EQ(form->JobSlot[0].Intermediate.AudioSampleRate, -1);
-  EXPECT_EQ(form->FinalOutputOptions().AudioSampleRate, -1);
+  EXPECT_EQ(Intermediate(0).AudioSampleRate, -1);
+  EXPECT_EQ(FinalRecord().AudioSampleRate, -1);
   EXPECT_EQ(StreamEntry(result.OutputPath, "audio", "sample_rate"), "48000");
 }
 
@@ -187,7 +186,8 @@ TEST_F(MergeMendTest, NothingTheMergeWritesOrDeletesIsASource) {
   ASSERT_EQ(result.Outcome, TMergeOutcome::Done) << result.Message;
   EXPECT_EQ(result.OutputPath, Out("ALL_a(New_1).avi"));
   for (int row = 0; row < 3; ++row)
-    for (const std::string &source : sources) EXPECT_NE(form->IntermediateFiles[row], source);
+    for (const std::string &source : sources)
+      EXPECT_NE(form->Job.PreparedPlan().Sources[row].IntermediatePath, source);
   EXPECT_EQ(OutputFiles(), (std::vector<std::string>{"ALL_a(New_1).avi", "ALL_a.avi", "a.mpg"}));
 }
 
@@ -276,7 +276,6 @@ TEST_F(MergeMendTest, ProgressStaysRightForLongShortAndUnknownDurations) {
   const TMergeResult result = Result();
   ASSERT_EQ(result.Outcome, TMergeOutcome::Done) << result.Message;
   auto lock = form->Lock();
-  EXPECT_EQ(form->TotalSeconds, 0);  // every source is shorter than a second
   ASSERT_FALSE(joinBars.empty());
   for (int bar : joinBars) EXPECT_LE(bar, 100);
   EXPECT_EQ(form->suiProgressBar1.Position, 100);

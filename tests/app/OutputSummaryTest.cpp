@@ -76,21 +76,35 @@ TEST(OutputSummaryTest, SettingsDifferFromTheTypeOnlyWhenEarlierChoicesDecide) {
   for (const auto &c : cases) EXPECT_EQ(SettingsDifferFromType(c.Plan), c.Differ) << c.What;
 }
 
-TEST(MergeStatusTextTest, StepTimeSoFarAndTimeLeft) {
+TEST(MergeStatusTextTest, StepTimeSoFarAndTimeLeftFromTheMergesRecord) {
+  using K = TMergeStepKind;
+  const auto record = [](int step, int steps, K kind, int source, bool paused, double elapsed,
+                         double left) {
+    TMergeProgressRecord r;
+    r.Step = step;
+    r.Steps = steps;
+    r.Kind = kind;
+    r.Source = source;
+    r.Paused = paused;
+    r.ElapsedSeconds = elapsed;
+    r.LeftSeconds = left;
+    return r;
+  };
   const struct {
-    TMergeProgress Progress;
+    TMergeProgressRecord Progress;
     const char *Expected;
   } cases[] = {
-      {{TMergeStep::Converting, 2, 3, 0.25, 75}, "正在转换第 2/3 个文件　已用时间 1:15　剩余约 3:45"},
-      {{TMergeStep::Converting, 1, 3, 0.0, 2}, "正在转换第 1/3 个文件　已用时间 0:02　剩余时间计算中"},
-      {{TMergeStep::Paused, 1, 2, 0.3, 40}, "已暂停　已用时间 0:40"},
-      {{TMergeStep::Encoding, 3, 3, 0.75, 3600}, "正在生成输出文件　已用时间 1:00:00　剩余约 20:00"},
+      {record(2, 5, K::ConvertSource, 1, false, 75, 225),
+       "第 2/5 步：正在转换第 2 个文件　已用时间 1:15　剩余约 3:45"},
+      {record(1, 5, K::ConvertSource, 0, false, 2, -1),
+       "第 1/5 步：正在转换第 1 个文件　已用时间 0:02　剩余时间计算中"},
+      {record(2, 3, K::EncodeSource, 1, true, 40, 12), "已暂停（第 2/3 步）　已用时间 0:40"},
+      {record(4, 5, K::Join, -1, false, 60, 30), "第 4/5 步：正在合并转换后的文件　已用时间 1:00　剩余约 0:30"},
+      {record(5, 5, K::EncodeOutput, -1, false, 3600, 1200),
+       "第 5/5 步：正在生成输出文件　已用时间 1:00:00　剩余约 20:00"},
+      {record(3, 3, K::CopySource, 2, false, 1, 0.4), "第 3/3 步：正在复制第 3 个文件　已用时间 0:01　剩余约 0:00"},
   };
   for (const auto &c : cases) EXPECT_EQ(MergeStatusText(c.Progress), c.Expected);
-  // The conversion is the first half of the whole, the final encode the second.
-  EXPECT_DOUBLE_EQ(MergeShareDone(TMergeStep::Converting, 0.5, 0), 0.25);
-  EXPECT_DOUBLE_EQ(MergeShareDone(TMergeStep::Joining, 1, 0), 0.5);
-  EXPECT_DOUBLE_EQ(MergeShareDone(TMergeStep::Encoding, 1, 0.5), 0.75);
 }
 
 }  // namespace

@@ -4,9 +4,11 @@
 // types, and a refused choice that leaves the main window untouched.
 #include <gtest/gtest.h>
 
+#include "merge/EncodeSettings.h"
 #include "WizardFixture.h"
 #include "dialogs/ChoiceWrites.h"
 #include "dialogs/OptionLists.h"
+#include "merge/EncodeSettings.h"
 
 namespace velmora::test {
 namespace {
@@ -221,11 +223,8 @@ TEST_F(AdvancedOptionsTest, TheCheckIsShownTheFinalEncodeOfTheNextMerge) {
     EXPECT_EQ(seen[0].VideoEncoderEntry, dialog().suiComboBox1.Text);
     EXPECT_EQ(seen[0].AudioEncoderEntry, dialog().suiComboBox5.Text);
     const TOutputSettings written = form->Settings;
-    // What the merge's settings routines make of what was written.
-    form->Button28Click();
-    form->Button29Click();
-    form->ApplyFinalCompletions();
-    const TOutputOptions merge = form->FinalOutputOptions(), &shown = seen[0].Encode.Options;
+    // The record the merge of the window's plan encodes its output with.
+    const TOutputOptions merge = FinalRecord(form->MergePlan()), &shown = seen[0].Encode.Options;
     EXPECT_EQ(seen[0].Encode.Extension, form->FinalExtension());
     EXPECT_EQ(shown.FileFormat, merge.FileFormat);
     EXPECT_EQ(shown.VideoCodec, merge.VideoCodec);
@@ -242,7 +241,7 @@ TEST_F(AdvancedOptionsTest, TheCheckIsShownTheFinalEncodeOfTheNextMerge) {
     EXPECT_EQ(shown.Target, merge.Target);
     EXPECT_EQ(shown.TargetNorm, merge.TargetNorm);
     EXPECT_EQ(shown.DisableVideo, merge.DisableVideo);
-    form->Settings = written;
+    EXPECT_TRUE(form->Settings == written);  // nothing of the window changed for it
   }
 }
 
@@ -254,13 +253,11 @@ TEST_F(AdvancedOptionsTest, ARefusedChoiceIsShownAndLeavesTheMainWindowAsItWas) 
   OpenOptionsFor(14);
   Choose(dialog().suiComboBox5, "Flac音频编码器");
   const TOutputSettings before = form->Settings;
-  const std::string savedCodec = form->SavedFinalSettings.AudioCodec;
   const TComboBoxState presetBox = form->suiComboBox5, sizeBox = form->suiComboBox10;
   platform.ClearCalls();
   dialog().suiButton1Click();
   EXPECT_EQ(MessageTexts(), std::vector<std::string>{"不能写入"});
   EXPECT_TRUE(form->Settings == before);
-  EXPECT_EQ(form->SavedFinalSettings.AudioCodec, savedCodec);
   EXPECT_EQ(form->PresetNumber, 4);
   EXPECT_EQ(form->suiComboBox5.ItemIndex, presetBox.ItemIndex);
   EXPECT_EQ(form->suiComboBox10.Items, sizeBox.Items);

@@ -36,9 +36,12 @@ void RecordingListener::SourceChanged(const TSourceStatus &status) {
   TMainThread::NotifyWaiters();
 }
 
-void RecordingListener::JoinProgress(int) {
-  std::lock_guard<std::mutex> guard(lock_);
-  ++joinReports_;
+void RecordingListener::Progress(const TMergeProgressRecord &record) {
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    records_.push_back(record);
+  }
+  TMainThread::NotifyWaiters();
 }
 
 void RecordingListener::Ended(const TMergeResultRecord &result) {
@@ -64,9 +67,9 @@ std::optional<TMergeResultRecord> RecordingListener::Result() const {
   return result_;
 }
 
-int RecordingListener::JoinReports() const {
+std::vector<TMergeProgressRecord> RecordingListener::Records() const {
   std::lock_guard<std::mutex> guard(lock_);
-  return joinReports_;
+  return records_;
 }
 
 void JobFixture::SetUp() {

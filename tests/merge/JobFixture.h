@@ -20,13 +20,14 @@ class RecordingListener : public TMergeListener {
  public:
   void PhaseChanged(TMergePhase phase) override;
   void SourceChanged(const TSourceStatus &status) override;
-  void JoinProgress(int percent) override;
+  void Progress(const TMergeProgressRecord &record) override;
   void Ended(const TMergeResultRecord &result) override;
 
   std::vector<TMergePhase> Phases() const;
   std::vector<TSourceStatus> Sources() const;
   std::optional<TMergeResultRecord> Result() const;
-  int JoinReports() const;
+  // Every progress record told, in order.
+  std::vector<TMergeProgressRecord> Records() const;
   // Called on the job's thread with each source status (null: nothing).
   std::function<void(const TSourceStatus &)> OnSource;
 
@@ -34,7 +35,7 @@ class RecordingListener : public TMergeListener {
   mutable std::mutex lock_;
   std::vector<TMergePhase> phases_;
   std::vector<TSourceStatus> sources_;
-  int joinReports_ = 0;
+  std::vector<TMergeProgressRecord> records_;
   std::optional<TMergeResultRecord> result_;
 };
 

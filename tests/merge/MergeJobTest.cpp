@@ -1,12 +1,14 @@
 // The merge job driven directly, as the window and the command line drive
-// it: the events of a whole merge and its result record, a stop and a pause
-// while the sources convert, the same in one pass, and merges that cannot
-// start.
+// it: the events and the result record of a whole merge on each road, pause,
+// resume and stop on each road, a stop that arrives as the merge ends at
+// each of its boundaries, and merges that cannot start.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "JobFixture.h"
 #include "libav/MainThread.h"
@@ -25,46 +27,104 @@ class MergeJobTest : public JobFixture {
       if (status.Index == index && status.State == state) return true;
     return false;
   }
+  // The last status reported for source `index`.
+  TSourceStatus LastOf(int index) const {
+    TSourceStatus last;
+    for (const TSourceStatus &status : events.Sources())
+      if (status.Index == index) last = status;
+    return last;
+  }
   // Waits until source `index` has reported progress.
   void WaitForProgressOf(int index) {
-    std::atomic<bool> reported{false};
-    events.OnSource = [&](const TSourceStatus &status) {
-      if (status.Index == index && status.Progress) reported = true;
-    };
-    ASSERT_TRUE(
-        TMainThread::WaitWhileServing([&] { return reported.load(); }, std::chrono::seconds(60)));
-    events.OnSource = nullptr;
+    ASSERT_TRUE(TMainThread::WaitWhileServing(
+        [&] {
+          for (const TSourceStatus &status : events.Sources())
+            if (status.Index == index && status.Progress) return true;
+          return false;
+        },
+        std::chrono::seconds(60)));
+  }
+  // The progress records never go back: steps, the share done, the steps'
+  // count; the working time grows.
+  static void ExpectRecordsGoOn(const std::vector<TMergeProgressRecord> &records, int steps) {
+    ASSERT_FALSE(records.empty());
+    for (std::size_t k = 0; k < records.size(); ++k) {
+      EXPECT_EQ(records[k].Steps, steps) << k;
+      EXPECT_GE(records[k].Step, 1) << k;
+      EXPECT_LE(records[k].Step, steps) << k;
+      if (k == 0) continue;
+      EXPECT_GE(records[k].Step, records[k - 1].Step) << k;
+      EXPECT_GE(records[k].Done, records[k - 1].Done) << k;
+      EXPECT_GE(records[k].ElapsedSeconds, records[k - 1].ElapsedSeconds) << k;
+    }
+  }
+  // A plan of `road` for `files` (the default preset); a copy of MPEG-1
+  // sources goes into an MPEG file.
+  TMergePlan RoadPlan(TMergeRoad road, const std::vector<std::string> &files) const {
+    TMergePlan plan = Plan(road == TMergeRoad::StreamCopy ? 1 : 0, files);
+    plan.Road = road;
+    return plan;
   }
 };
 
-TEST_F(MergeJobTest, AWholeMergeReportsEachStepAndEndsWithItsRecord) {
-  const std::vector<std::string> files = {ShortSource("a.mpg"), ShortSource("b.mpg"),
-                                          ShortSource("c.mpg")};
-  const TMergeResultRecord result = Run(Plan(0, files));
-  ASSERT_EQ(result.Outcome, TMergeOutcome::Done) << int(result.Failure) << result.FinalError;
-  EXPECT_EQ(events.Phases(),
-            (std::vector<TMergePhase>{TMergePhase::Converting, TMergePhase::Joining,
-                                      TMergePhase::Encoding, TMergePhase::Idle}));
-  for (int i = 0; i < 3; ++i) EXPECT_TRUE(Reported(i, TSourceState::Finished)) << i;
-  // One at a time: each source ends before the next one reports.
-  const std::vector<TSourceStatus> statuses = events.Sources();
-  for (std::size_t k = 1; k < statuses.size(); ++k)
-    EXPECT_GE(statuses[k].Index, statuses[k - 1].Index);
+// Each road as a row: its steps for three sources, and the phases it passes.
+struct RoadCase {
+  const char *name;
+  TMergeRoad road;
+  int steps;
+  std::vector<TMergePhase> phases;
+  TMergeStepKind firstKind;
+};
+const RoadCase kRoads[] = {
+    {"intermediates", TMergeRoad::Intermediates, 5,
+     {TMergePhase::Converting, TMergePhase::Joining, TMergePhase::Encoding, TMergePhase::Idle},
+     TMergeStepKind::ConvertSource},
+    {"one pass", TMergeRoad::OnePass, 3, {TMergePhase::Encoding, TMergePhase::Idle},
+     TMergeStepKind::EncodeSource},
+    {"stream copy", TMergeRoad::StreamCopy, 3, {TMergePhase::Encoding, TMergePhase::Idle},
+     TMergeStepKind::CopySource},
+};
 
-  EXPECT_EQ(result.OutputPath, Out("ALL_a.avi"));
-  EXPECT_TRUE(result.EndedAfterJoin);
-  EXPECT_TRUE(result.Checked);
-  EXPECT_TRUE(result.FinalFinished);
-  EXPECT_NEAR(result.Check.durationUs, 3000000, result.Check.toleranceUs);
-  ASSERT_EQ(result.Sources.size(), 3u);
-  for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(result.Sources[i].Input.FileName, files[i]);
-    EXPECT_NEAR(result.Sources[i].Media.DurationUs, 1000000, 60000) << i;
-    EXPECT_EQ(result.Sources[i].IntermediatePath, Out(std::string(1, char('a' + i)) + ".mpg"));
-    EXPECT_EQ(result.Sources[i].Error, "");
+TEST_F(MergeJobTest, EveryRoadReportsItsStepsInOrderAndEndsWithItsCheckedOutput) {
+  for (const RoadCase &c : kRoads) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(outputFolder);
+    TMergeJob merge;
+    merge.SourceConverter.SetProgressInterval(100);
+    merge.JoinConverter.SetProgressInterval(100);
+    test::RecordingListener heard;
+    merge.SetListener(&heard);
+    const std::vector<std::string> files = {ShortSource("a.mpg"), ShortSource("b.mpg"),
+                                            ShortSource("c.mpg")};
+    TMergePlan plan = RoadPlan(c.road, files);
+    for (std::size_t i = 0; i < plan.Sources.size(); ++i) plan.Sources[i].Id = 10 + int(i);
+    ASSERT_TRUE(merge.Start(plan));
+    ASSERT_TRUE(TMainThread::WaitWhileServing([&] { return heard.Result().has_value(); },
+                                              std::chrono::seconds(100)));
+    const TMergeResultRecord result = *heard.Result();
+    ASSERT_EQ(result.Outcome, TMergeOutcome::Done) << int(result.Failure) << result.FinalError;
+    EXPECT_EQ(result.Road, c.road);
+    EXPECT_EQ(heard.Phases(), c.phases);
+    EXPECT_TRUE(result.Checked);
+    EXPECT_TRUE(result.EndedAfterJoin);
+    EXPECT_FALSE(result.StopCameLate);
+    EXPECT_NEAR(result.Check.durationUs, 3000000, result.Check.toleranceUs);
+    // The rows end finished and whole, in order, under the sources' ids.
+    std::vector<int> finished;
+    for (const TSourceStatus &status : heard.Sources()) {
+      EXPECT_EQ(status.Id, 10 + status.Index);
+      if (status.State == TSourceState::Finished) finished.push_back(status.Index);
+    }
+    EXPECT_EQ(finished, (std::vector<int>{0, 1, 2}));
+    const std::vector<TMergeProgressRecord> records = heard.Records();
+    ExpectRecordsGoOn(records, c.steps);
+    EXPECT_EQ(records.front().Kind, c.firstKind);
+    EXPECT_EQ(merge.Progress().Done, 1.0);
+    EXPECT_EQ(merge.Progress().Step, c.steps);
+    // Only the output is left: no intermediate, no hidden file, no marker.
+    EXPECT_EQ(OutputFiles(), std::vector<std::string>{fs::path(result.OutputPath).filename()});
+    EXPECT_EQ(merge.Phase(), TMergePhase::Idle);
   }
-  EXPECT_EQ(OutputFiles(), std::vector<std::string>{"ALL_a.avi"});  // the intermediates are gone
-  EXPECT_EQ(job.Phase(), TMergePhase::Idle);
 }
 
 TEST_F(MergeJobTest, AStopWhileTheSourcesConvertKeepsTheirIntermediates) {
@@ -90,64 +150,113 @@ TEST_F(MergeJobTest, AStopWhileTheSourcesConvertKeepsTheirIntermediates) {
   EXPECT_EQ(OutputFiles(), std::vector<std::string>{});
 }
 
-TEST_F(MergeJobTest, PausedSourcesResumeAndTheMergeEnds) {
-  job.SourceConverter.SetProgressInterval(100);
-  ASSERT_TRUE(job.Start(Plan(0, {LongSource("long.mpg"), ShortSource("b.mpg")})));
-  WaitForProgressOf(0);
-  job.Pause();
-  EXPECT_EQ(job.Phase(), TMergePhase::Paused);
-  EXPECT_TRUE(job.Paused());
-  EXPECT_TRUE(Reported(0, TSourceState::Paused));
-  job.Resume();
-  EXPECT_EQ(job.Phase(), TMergePhase::Converting);
-  const TMergeResultRecord result = WaitForEnd();
-  EXPECT_EQ(result.Outcome, TMergeOutcome::Done) << int(result.Failure);
-  EXPECT_NEAR(result.Check.durationUs, 21000000, result.Check.toleranceUs);
+// Pause, resume and stop reach the work on every road: the rows follow, the
+// progress record says paused, nothing of the merge is left after the stop.
+TEST_F(MergeJobTest, EveryRoadPausesResumesAndStopsLeavingNothing) {
+  for (const RoadCase &c : kRoads) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(outputFolder);
+    TMergeJob merge;
+    merge.SourceConverter.SetProgressInterval(100);
+    merge.JoinConverter.SetProgressInterval(100);
+    test::RecordingListener heard;
+    merge.SetListener(&heard);
+    TMergePlan plan = RoadPlan(c.road, {LongSource("long.mpg"), LongSource("other.mpg")});
+    // Copying twenty seconds takes no time: read at the pictures' own pace.
+    if (c.road == TMergeRoad::StreamCopy)
+      for (TMergeSource &source : plan.Sources) source.Input.ExtraOptions = "re";
+    ASSERT_TRUE(merge.Start(plan));
+    const auto reported = [&](TSourceState state) {
+      for (const TSourceStatus &status : heard.Sources())
+        if (status.Index == 0 && status.State == state) return true;
+      return false;
+    };
+    ASSERT_TRUE(TMainThread::WaitWhileServing([&] { return reported(TSourceState::Converting); },
+                                              std::chrono::seconds(60)));
+    merge.Pause();
+    EXPECT_TRUE(merge.Paused());
+    EXPECT_TRUE(reported(TSourceState::Paused));
+    EXPECT_TRUE(heard.Records().back().Paused);
+    merge.Resume();
+    EXPECT_FALSE(merge.Paused());
+    EXPECT_FALSE(heard.Records().back().Paused);
+    // The resume itself puts the row back, not a progress report.
+    std::vector<TSourceStatus> rows;
+    for (const TSourceStatus &status : heard.Sources())
+      if (status.Index == 0) rows.push_back(status);
+    ASSERT_GE(rows.size(), 2u);
+    EXPECT_EQ(rows[rows.size() - 2].State, TSourceState::Paused);
+    EXPECT_EQ(rows.back().State, TSourceState::Converting);
+    EXPECT_FALSE(rows.back().Progress);
+    merge.Stop();
+    ASSERT_TRUE(TMainThread::WaitWhileServing([&] { return heard.Result().has_value(); },
+                                              std::chrono::seconds(100)));
+    EXPECT_EQ(heard.Result()->Outcome, TMergeOutcome::Stopped);
+    EXPECT_TRUE(reported(TSourceState::Stopped));
+    ExpectRecordsGoOn(heard.Records(), c.steps == 5 ? 4 : 2);
+    merge.RemoveLeftovers();
+    EXPECT_EQ(OutputFiles(), std::vector<std::string>{});
+  }
 }
 
-// ---- One pass ------------------------------------------------------------------------
-
-TEST_F(MergeJobTest, OnePassEncodesOnceAndEachSourceRowFollowsItsPart) {
-  job.JoinConverter.SetProgressInterval(50);
-  const std::vector<std::string> files = {ShortSource("a.mpg"), ShortSource("b.mpg"),
-                                          ShortSource("c.mpg")};
-  TMergePlan plan = Plan(0, files);
-  plan.Road = TMergeRoad::OnePass;
-  const TMergeResultRecord result = Run(plan);
-  ASSERT_EQ(result.Outcome, TMergeOutcome::Done) << int(result.Failure) << result.FinalError;
-  EXPECT_EQ(result.Road, TMergeRoad::OnePass);
-  EXPECT_EQ(events.Phases(), (std::vector<TMergePhase>{TMergePhase::Encoding, TMergePhase::Idle}));
-  // The rows finish in order: a source's part ends before the next one's.
-  std::vector<int> finished;
-  for (const TSourceStatus &status : events.Sources())
-    if (status.State == TSourceState::Finished) finished.push_back(status.Index);
-  EXPECT_EQ(finished, (std::vector<int>{0, 1, 2}));
-  EXPECT_GT(events.JoinReports(), 0);
-  EXPECT_TRUE(result.Checked);
-  EXPECT_NEAR(result.Check.durationUs, 3000000, result.Check.toleranceUs);
-  for (const TMergeSource &source : result.Sources) EXPECT_EQ(source.IntermediatePath, "");
-  EXPECT_EQ(OutputFiles(), std::vector<std::string>{"ALL_a.avi"});  // no intermediate was made
-}
-
-TEST_F(MergeJobTest, OnePassPausesResumesAndStopsLeavingNothing) {
-  job.JoinConverter.SetProgressInterval(100);
-  TMergePlan plan = Plan(0, {LongSource("long.mpg"), ShortSource("b.mpg")});
-  plan.Road = TMergeRoad::OnePass;
-  ASSERT_TRUE(job.Start(plan));
-  WaitForProgressOf(0);
-  job.Pause();
-  EXPECT_TRUE(job.Paused());
-  EXPECT_TRUE(Reported(0, TSourceState::Paused));
-  job.Resume();
-  EXPECT_FALSE(job.Paused());
-  EXPECT_TRUE(Reported(0, TSourceState::Converting));
-  job.Stop();
-  const TMergeResultRecord result = WaitForEnd();
-  EXPECT_EQ(result.Outcome, TMergeOutcome::Stopped);
-  EXPECT_TRUE(Reported(0, TSourceState::Stopped));
-  EXPECT_FALSE(Reported(1, TSourceState::Finished));
-  // Neither an output nor the record of one is left.
-  EXPECT_EQ(OutputFiles(), std::vector<std::string>{});
+// A stop that arrives as the merge passes each boundary: either the whole,
+// checked output is kept and the end says the stop came late, or nothing of
+// the merge is left; never an output reported without its file.
+TEST_F(MergeJobTest, AStopAtEachBoundaryKeepsTheCheckedOutputOrLeavesNothing) {
+  struct GateCase {
+    TMergeGate gate;
+    TMergeOutcome outcome;
+    bool late;
+  };
+  const GateCase cases[] = {
+      {TMergeGate::SourcesEnded, TMergeOutcome::Stopped, false},
+      {TMergeGate::JoinEnded, TMergeOutcome::Stopped, false},
+      {TMergeGate::WorkEnded, TMergeOutcome::Done, true},
+      {TMergeGate::Checked, TMergeOutcome::Done, false},
+      {TMergeGate::Published, TMergeOutcome::Done, false},
+  };
+  const std::vector<std::string> files = {ShortSource("a.mpg"), ShortSource("b.mpg")};
+  for (const GateCase &c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.gate));
+    fs::remove_all(outputFolder);
+    TMergeJob merge;
+    test::RecordingListener heard;
+    merge.SetListener(&heard);
+    std::mutex lock;
+    std::condition_variable changed;
+    bool held = false, released = false;
+    merge.OnGate = [&](TMergeGate gate) {
+      if (gate != c.gate) return;
+      std::unique_lock<std::mutex> guard(lock);
+      held = true;
+      changed.notify_all();
+      changed.wait(guard, [&] { return released; });
+    };
+    ASSERT_TRUE(merge.Start(Plan(0, files)));
+    {
+      std::unique_lock<std::mutex> guard(lock);
+      ASSERT_TRUE(changed.wait_for(guard, std::chrono::seconds(100), [&] { return held; }));
+    }
+    // The job's thread waits at the boundary while the stop comes.
+    merge.Stop();
+    {
+      std::lock_guard<std::mutex> guard(lock);
+      released = true;
+    }
+    changed.notify_all();
+    ASSERT_TRUE(TMainThread::WaitWhileServing([&] { return heard.Result().has_value(); },
+                                              std::chrono::seconds(100)));
+    const TMergeResultRecord result = *heard.Result();
+    EXPECT_EQ(result.Outcome, c.outcome);
+    EXPECT_EQ(result.StopCameLate, c.late);
+    if (c.outcome == TMergeOutcome::Done) {
+      EXPECT_TRUE(result.Check.Passed());
+      EXPECT_EQ(OutputFiles(), std::vector<std::string>{"ALL_a.avi"});
+    } else {
+      EXPECT_EQ(result.OutputPath, "");
+      EXPECT_EQ(OutputFiles(), std::vector<std::string>{});
+    }
+  }
 }
 
 TEST_F(MergeJobTest, AMergeThatCannotStartEndsBeforePrepareReturns) {
@@ -191,6 +300,9 @@ TEST_F(MergeJobTest, AMergeThatCannotStartEndsBeforePrepareReturns) {
     EXPECT_FALSE(result->EndedAfterJoin);
     EXPECT_EQ(fresh.Phase(), TMergePhase::Idle);
     EXPECT_EQ(OutputFiles(), std::vector<std::string>{});  // nothing written
+    // The job takes the next merge.
+    EXPECT_FALSE(fresh.Prepare(c.plan));
+    EXPECT_EQ(ended.Result()->Failure, c.failure);
   }
 }
 

@@ -81,7 +81,9 @@ TEST_F(OutputSafetyTest, AStopInEachPhaseLeavesNothingOfTheMerge) {
     ASSERT_TRUE(TMainThread::WaitWhileServing(
         [&] {
           if (!encoding) return !events.Sources().empty() && events.Sources().back().Progress;
-          return events.JoinReports() > 0;
+          const std::vector<TMergeProgressRecord> records = events.Records();
+          return !records.empty() && records.back().Kind == TMergeStepKind::EncodeOutput &&
+                 records.back().StepDone > 0;
         },
         std::chrono::seconds(100)));
     merge.Stop();

@@ -1,0 +1,34 @@
+#include "merge/Road.h"
+
+#include "merge/IntermediatesRoad.h"
+#include "merge/OnePassRoad.h"
+#include "merge/StreamCopyRoad.h"
+
+namespace velmora {
+
+namespace {
+
+template <typename Road>
+std::unique_ptr<TRoad> Make(TRoadHost &host) {
+  return std::make_unique<Road>(host);
+}
+
+struct TRoadRow {
+  TMergeRoad Road;
+  std::unique_ptr<TRoad> (*Make)(TRoadHost &);
+};
+constexpr TRoadRow kRoads[] = {
+    {TMergeRoad::Intermediates, &Make<TIntermediatesRoad>},
+    {TMergeRoad::StreamCopy, &Make<TStreamCopyRoad>},
+    {TMergeRoad::OnePass, &Make<TOnePassRoad>},
+};
+
+}  // namespace
+
+std::unique_ptr<TRoad> MakeRoad(TMergeRoad road, TRoadHost &host) {
+  for (const TRoadRow &row : kRoads)
+    if (row.Road == road) return row.Make(host);
+  return std::make_unique<TIntermediatesRoad>(host);
+}
+
+}  // namespace velmora
