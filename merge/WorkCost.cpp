@@ -11,26 +11,28 @@ namespace velmora {
 
 namespace {
 
-// Processor time per media second of an encode into each video codec,
-// relative to an intermediate (MPEG-2 at a high rate, from the source); the
+// Processor time per media second of the final encode into each video
+// codec (decoding the joined intermediates, encoding the output at the same
+// picture size), relative to making an intermediate of a second of the
+// source (decoding it, encoding MPEG-2 at a high rate with PCM sound); the
 // names as the records give them, the first that a record's codec starts
-// with counts. Measured on merges of 640x360 sources at each output type's
-// default size; what matters is their ratio to the intermediates', not
-// their exact value.
+// with counts. Measured on two 20-second 640x360 H.264 sources merged with
+// one thread into each output type's default size; what matters is their
+// ratio to the intermediates', not their exact value.
 struct TCodecCost {
   const char *Codec;
   double Cost;
 };
 constexpr TCodecCost kCodecCosts[] = {
-    {"libx264", 3.0},    {"h264", 3.0},      {"libx265", 12.0}, {"mpeg4", 0.8},
-    {"libxvid", 0.9},    {"msmpeg4", 0.8},   {"wmv", 0.9},      {"flv", 0.7},
-    {"h263", 0.7},       {"mpeg1video", 0.8}, {"mpeg2video", 0.9}, {"mjpeg", 1.2},
-    {"libvpx", 6.0},     {"rv", 1.0},        {"dvvideo", 1.0},
+    {"libx264", 1.2},     {"h264", 1.2},      {"libx265", 5.0},     {"mpeg4", 0.65},
+    {"libxvid", 0.7},     {"msmpeg4", 0.4},   {"wmv", 0.4},         {"flv", 0.5},
+    {"h263", 0.35},       {"mpeg1video", 0.45}, {"mpeg2video", 0.55}, {"mjpeg", 0.8},
+    {"libvpx", 2.5},      {"rv", 0.5},        {"dvvideo", 0.5},
 };
 // An output without pictures: only sound is decoded and encoded.
 constexpr double kSoundOnlyCost = 0.05;
 // A record that names no codec gets the container's own, costed as MPEG-4.
-constexpr double kDefaultCost = 1.0;
+constexpr double kDefaultCost = 0.65;
 
 }  // namespace
 

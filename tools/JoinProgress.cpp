@@ -178,6 +178,19 @@ void TMergeProgress::StepLines(const TMergeView &view) {
     if (*text) std::fprintf(out_, "%s%s\n", prefix.c_str(), text);
   }
   const TMergeProgressRecord &p = view.Progress;
+  // The whole merge's share done, each twentieth once, with the time so far
+  // and the time left.
+  const int share = static_cast<int>(p.Done * 20 + 1e-9);
+  if (p.Steps > 0 && share > lastShare_ && share < 20) {
+    lastShare_ = share;
+    std::string line = "[" + std::to_string(share * 5) + "%] " +
+                       Clock(std::chrono::seconds(static_cast<long long>(p.ElapsedSeconds))) +
+                       " so far";
+    if (p.LeftSeconds >= 0)
+      line += ", about " +
+              Clock(std::chrono::seconds(static_cast<long long>(p.LeftSeconds + 0.5))) + " left";
+    std::fprintf(out_, "%s\n", line.c_str());
+  }
   if (p.Steps > 0 && p.Step != lastStep_) {
     lastStep_ = p.Step;
     std::string line = "[step " + std::to_string(p.Step) + "/" + std::to_string(p.Steps) + "] " +

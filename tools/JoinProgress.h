@@ -2,7 +2,8 @@
 // velmora-join's report of a running merge on stderr: on a terminal a live
 // bar per source (name, percent, its time so far) and one for the whole
 // merge (its step, time so far and time left, from the merge's progress
-// record); otherwise a line per source as it ends and a line per step.
+// record); otherwise a line per source as it ends, a line per step, and a
+// line each time another twentieth of the merge is done.
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -66,7 +67,8 @@ class TMergeProgress {
   std::vector<TTimes> rows_;
   TTimes join_;
   bool joinSeen_ = false;
-  int lastStep_ = 0;  // the step of the last step line
+  int lastStep_ = 0;     // the step of the last step line
+  int lastShare_ = 0;    // the share done of the last share line, in twentieths
   int drawnLines_ = 0;
 };
 

@@ -204,6 +204,9 @@ int RunMerge(TMergeJob &job, const TMergePlan &plan, TJoinListener &listener,
       if (result->Outcome != TMergeOutcome::Done) gReport.Message = MergeEndText(*result);
       if (result->EndedAfterJoin) AfterTheMerge(plan, platform);
       if (result->Outcome == TMergeOutcome::Done) {
+        if (result->StopCameLate)
+          std::fprintf(stderr, "velmora-join: the output was complete when the stop came; it is "
+                               "kept\n");
         progress.Finish(OutputLine(*result));
         return 0;
       }

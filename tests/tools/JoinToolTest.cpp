@@ -376,49 +376,76 @@ TEST_F(JoinTool, AFileThatIsNotMediaFailsTheMergeWithStatusOne) {
   EXPECT_NE(run.output.find("无法识别的音频或视频文件！" + junk), std::string::npos) << run.output;
 }
 
-TEST_F(JoinTool, CtrlCDuringTheSourcesStopsLikeAConfirmedStop) {
+// Ctrl+C stops a merge on any road as a confirmed stop in the window does:
+// exit status 130, nothing of the merge left. Each case's interrupt comes on
+// the line that says its work is under way, long before that work can end.
+TEST_F(JoinTool, CtrlCStopsTheMergeOnEveryRoadAndLeavesNothing) {
   // A large frame size keeps the first source busy long after its first
-  // progress line, on which the interrupt comes.
-  const std::vector<std::string> args = {
-      VELMORA_JOIN,   "--size", "1920*1080", "-o", dir.file("out"), Source("a.mpg", "320x240", 20),
-      Source("b.avi")};
-  int pipeFds[2];
-  ASSERT_EQ(pipe(pipeFds), 0);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    dup2(pipeFds[1], STDERR_FILENO);
-    dup2(pipeFds[1], STDOUT_FILENO);
-    close(pipeFds[0]);
-    close(pipeFds[1]);
-    std::vector<char *> argv;
-    for (const std::string &arg : args) argv.push_back(const_cast<char *>(arg.c_str()));
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
+  // progress line.
+  const std::vector<std::string> converted = {"--size", "1920*1080", "-o", dir.file("out"),
+                                              Source("a.mpg", "320x240", 20), Source("b.avi")};
+  // Copying is fast: a few hundred megabytes of pictures to copy.
+  std::vector<std::string> copied = {"--copy", "-p", "1", "-o", dir.file("out")};
+  const std::string big = test::SharedMedia(
+      "join-copy-30s.mpg", {"-f", "lavfi", "-i", "testsrc2=s=640x360:r=25:d=30", "-f", "lavfi",
+                            "-i", "sine=d=30", "-c:v", "mpeg1video", "-q:v", "2", "-c:a", "mp2",
+                            "-f", "mpeg"});
+  for (int i = 0; i < 12; ++i) {
+    copied.push_back(dir.file("big" + std::to_string(i) + ".mpg"));
+    fs::copy_file(big, copied.back(), fs::copy_options::overwrite_existing);
   }
-  close(pipeFds[1]);
-  std::string output;
-  bool interrupted = false;
-  char buffer[4096];
-  ssize_t got;
-  while ((got = read(pipeFds[0], buffer, sizeof buffer)) > 0) {
-    output.append(buffer, static_cast<std::size_t>(got));
-    if (!interrupted && output.find("[1/2] a.mpg: converting") != std::string::npos) {
-      kill(child, SIGINT);
-      interrupted = true;
+  const struct {
+    const char *name;
+    std::vector<std::string> args;
+    std::string trigger;  // the line the interrupt comes on
+    std::string stopped;  // a line that says what stopped
+  } cases[] = {
+      {"sources", converted, "[1/2] a.mpg: converting", "[1/2] a.mpg: stopped"},
+      {"stream copy", copied, "[copy] joining 12 files", "[1/12] big0.mpg: stopped"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir.file("out"));
+    std::vector<std::string> args = c.args;
+    args.insert(args.begin(), VELMORA_JOIN);
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      dup2(pipeFds[1], STDERR_FILENO);
+      dup2(pipeFds[1], STDOUT_FILENO);
+      close(pipeFds[0]);
+      close(pipeFds[1]);
+      std::vector<char *> argv;
+      for (const std::string &arg : args) argv.push_back(const_cast<char *>(arg.c_str()));
+      argv.push_back(nullptr);
+      execv(argv[0], argv.data());
+      _exit(127);
     }
+    close(pipeFds[1]);
+    std::string output;
+    bool interrupted = false;
+    char buffer[4096];
+    ssize_t got;
+    while ((got = read(pipeFds[0], buffer, sizeof buffer)) > 0) {
+      output.append(buffer, static_cast<std::size_t>(got));
+      if (!interrupted && output.find(c.trigger) != std::string::npos) {
+        kill(child, SIGINT);
+        interrupted = true;
+      }
+    }
+    close(pipeFds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(interrupted) << output;
+    ASSERT_TRUE(WIFEXITED(status)) << output;
+    EXPECT_EQ(WEXITSTATUS(status), 130) << output;
+    EXPECT_NE(output.find(c.stopped), std::string::npos) << output;
+    // The command line cannot run the merge again: its intermediates go, and
+    // no final file is made.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.file("out")), fs::directory_iterator()), 0);
   }
-  close(pipeFds[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  ASSERT_TRUE(interrupted) << output;
-  ASSERT_TRUE(WIFEXITED(status)) << output;
-  EXPECT_EQ(WEXITSTATUS(status), 130) << output;
-  EXPECT_NE(output.find("[1/2] a.mpg: stopped"), std::string::npos) << output;
-  // The command line cannot run the merge again: its intermediates go, and
-  // no final file is made.
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir.file("out")), fs::directory_iterator()), 0);
 }
 
 TEST_F(JoinTool, TwoMergesIntoOneFolderAtOnceEachWriteTheirOwnOutput) {
