@@ -79,7 +79,8 @@ void TMergeJob::TellProgress(bool now) {
     if (!tracker_.Started() || ending_) return;
     const TClock::time_point at = Now();
     record = tracker_.Record(at);
-    const bool news = record.Step != progress_.Step || record.Paused != progress_.Paused;
+    const bool news = record.Step != progress_.Step || record.Paused != progress_.Paused ||
+                      (record.LeftSeconds < 0) != (progress_.LeftSeconds < 0);
     if (!now && !news && at - lastTold_ < kProgressInterval) return;
     lastTold_ = at;
     progress_ = record;

@@ -17,7 +17,9 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QUrl>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <thread>
 
 #include "app/MainForm.h"
@@ -143,9 +145,32 @@ TEST_F(MainWindowTest, DroppedFilesAreAddedInTheirOrder) {
 }
 
 TEST_F(MainWindowTest, AMergeClickedInTheWindowRunsToItsEnd) {
-  form.AddDroppedFiles({Source("a.mpg"), Source("b.mpg")});
+  // The first source long enough to report while it is converted.
+  const std::string a = dir.file("long-a.mpg");
+  fs::copy_file(test::LongMergeSource(), a);
+  form.AddDroppedFiles({a, Source("b.mpg")});
   RunEventLoop();
   ASSERT_TRUE(Find("ToolButton3")->isEnabled());
+  // The first source's first progress report is held until the status bar
+  // has shown it: the step, the time so far and the time left.
+  std::mutex lock;
+  std::condition_variable changed;
+  bool reached = false, released = false;
+  form.SourceConverter.SetProgressInterval(100);
+  auto handler = form.SourceConverter.OnProgress;
+  form.SourceConverter.OnProgress = [&, handler](int i, int f, int fps, int d, float q, float b,
+                                                 std::int64_t s, int t) {
+    handler(i, f, fps, d, q, b, s, t);
+    std::unique_lock<std::mutex> guard(lock);
+    if (reached) return;
+    reached = true;
+    changed.wait(guard, [&] { return released; });
+  };
+  const auto release = [&] {
+    std::lock_guard<std::mutex> guard(lock);
+    released = true;
+    changed.notify_all();
+  };
   Find<QToolButton>("ToolButton3")->click();
   // The converters' threads change the model; the widgets follow through
   // the event loop.
@@ -155,16 +180,21 @@ TEST_F(MainWindowTest, AMergeClickedInTheWindowRunsToItsEnd) {
   };
   QElapsedTimer waited;
   waited.start();
-  bool timed = false;  // the status bar showed the time so far and the time left
+  QString held;
   while (!ended() && waited.elapsed() < 100000) {
     QApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
     const QString state = Find<QLabel>("StatusText")->text();
-    timed = timed || (state.contains("已用时间") && state.contains("剩余"));
+    // Held until the bar shows the time left (or long enough to say it did not).
+    if (held.isEmpty() && (state.contains("剩余约") || waited.elapsed() > 30000)) {
+      held = state;
+      release();
+    }
   }
+  release();
+  EXPECT_TRUE(held.startsWith("第 1/4 步：正在转换第 1 个文件　已用时间 ")) << held.toStdString();
   ASSERT_TRUE(ended()) << form.mmoLog.Text();
   RunEventLoop();
   EXPECT_EQ(form.LastMerge.Outcome, TMergeOutcome::Done) << form.LastMerge.Message;
-  EXPECT_TRUE(timed);
   EXPECT_EQ(Find<QLabel>("StatusText")->text().toStdString(), form.LastMerge.Message);
   auto *list = Find<QTreeWidget>("AdvListView1");
   ASSERT_EQ(ShownRows(), 2);
@@ -176,7 +206,7 @@ TEST_F(MainWindowTest, AMergeClickedInTheWindowRunsToItsEnd) {
   const auto opened = platform.Calls("ShellOpen");
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_EQ(opened[0].Texts[0], dir.file("out"));
-  EXPECT_TRUE(fs::exists(dir.file("out/ALL_a.avi")));
+  EXPECT_TRUE(fs::exists(dir.file("out/ALL_long-a.avi")));
 }
 
 TEST_F(MainWindowTest, HoveringAToolButtonShowsItsHintBesideTheMergesState) {
