@@ -30,7 +30,6 @@ TMergePlan TForm1::MergePlan() const {
   plan.Settings = Settings;
   plan.KeepAspect = chkKeepAspect.Checked;
   plan.Road = chkOnePass.Checked ? TMergeRoad::OnePass : TMergeRoad::Intermediates;
-  plan.Chapters = WriteSourceChapters;
   plan.FileExists =
       suiComboBox4.ItemIndex == 0 ? TFileExistsRule::NewName : TFileExistsRule::Overwrite;
   plan.Concurrency = chkThreadMode.Checked ? suiComboBox3.ItemIndex + 1 : 0;
@@ -40,8 +39,7 @@ TMergePlan TForm1::MergePlan() const {
                       : tpNormal;
   plan.LogLevel = ChosenLogLevel();
   // A one-pass merge is all in the final encode: its codecs use the processors.
-  plan.CodecThreads = FinalCodecThreads != 0 || !chkOnePass.Checked ? FinalCodecThreads
-                                                                   : TCustomFFmpeg::kLibraryThreads;
+  plan.CodecThreads = chkOnePass.Checked ? TCustomFFmpeg::kLibraryThreads : 0;
   const int after = suiComboBox1.ItemIndex;
   plan.After = after >= 0 && after <= 2 ? static_cast<TAfterAction>(after) : TAfterAction::Nothing;
   return plan;

@@ -293,10 +293,6 @@ class TForm1 : private TMergeListener {
   std::string Paused = kNo;
   std::string StoppedByUser = kNo;
   TMergeProgressRecord MergeProgress;
-  // What the command-line merge sets beside the controls: chapters and the
-  // final encode's codec threads (0: one).
-  bool WriteSourceChapters = true;
-  int FinalCodecThreads = 0;
   // How the last merge ended.
   TMergeResult LastMerge;
 
