@@ -21,6 +21,7 @@
 #include <string>
 
 #include "app/IniFile.h"
+#include "app/MergeStatusText.h"
 #include "app/ScriptedPlatform.h"
 #include "support/TestSupport.h"
 #include "ui/CjkFont.h"
@@ -96,8 +97,18 @@ bool MainWindowPicture(QApplication &application, velmora::TProgramWindows &wind
     form.AdvListView1.Rows[0].Columns[velmora::kColCurrentTime] = "2   (秒)";
     form.AdvListView1.Rows[0].Columns[velmora::kColStatus] = "完成";
     form.AdvListView1.Rows[2].Progress = 0;
-    form.suiProgressBar1.Position = 23;
-    form.suiStatusBar2.SimpleText = "正在转换第 2/3 个文件　已用时间 0:03　剩余约 0:09";
+    // The merge's progress record as the job tells it.
+    velmora::TMergeProgressRecord &progress = form.MergeProgress;
+    progress.Step = 2;
+    progress.Steps = 5;
+    progress.Kind = velmora::TMergeStepKind::ConvertSource;
+    progress.Source = 1;
+    progress.StepDone = 0.4;
+    progress.Done = 0.3;
+    progress.ElapsedSeconds = 3;
+    progress.LeftSeconds = 9;
+    form.suiProgressBar1.Position = 30;
+    form.suiStatusBar2.SimpleText = velmora::MergeStatusText(progress);
   }
   form.SelectRow(1);
   Settle(application);
