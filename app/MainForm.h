@@ -531,7 +531,6 @@ class TForm1 : private TMergeListener {
   void SourceChanged(const TSourceStatus &status) override;
   void Progress(const TMergeProgressRecord &record) override;
   void Log(int task, TLogLevel level, const std::string &message) override;
-  void AppendFailed(const std::string &reason) override;
   void Ended(const TMergeResultRecord &result) override;
   // The end of a merge for the desktop: no task bar progress any more, and a
   // notice when the window is not the active one. Without the lock held.

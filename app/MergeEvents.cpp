@@ -84,13 +84,6 @@ void TForm1::TellTheDesktop(const std::string &message) {
   if (!platform_.WindowIsActive()) platform_.Notify(kProgramName, message);
 }
 
-void TForm1::AppendFailed(const std::string &reason) {
-  if (closing_) return;
-  TChange change(*this);
-  Caption = "Error";
-  AddLogBlock("***" + reason);
-}
-
 void TForm1::Ended(const TMergeResultRecord &result) {
   if (closing_) return;
   const std::string message = MergeEndText(result);

@@ -158,7 +158,8 @@ void TIntermediatesRoad::RecordPartStarts(const std::vector<std::string> &parts)
   }
 }
 
-bool TIntermediatesRoad::AppendIntermediates(const std::vector<std::string> &parts) {
+bool TIntermediatesRoad::AppendIntermediates(const std::vector<std::string> &parts,
+                                             std::string &why) {
   std::int64_t total = 0, appended = 0;
   std::error_code error;
   for (std::size_t k = 1; k < parts.size(); ++k)
@@ -169,17 +170,13 @@ bool TIntermediatesRoad::AppendIntermediates(const std::vector<std::string> &par
     host_.StepDone(JoinStep(), total > 0 ? double(appended) / total : 1);
   };
   host_.Working(TMergeStepKind::Join, true);
-  bool stopped = false;
-  for (std::size_t k = 1; k < parts.size() && !stopped; ++k) {
-    std::string why;
-    const TAppendResult result = AppendFile(parts.front(), parts[k], &control, &why);
-    stopped = result == TAppendResult::Stopped;
-    if (result == TAppendResult::Failed) host_.AppendFailed(why);
-  }
+  TAppendResult result = TAppendResult::Appended;
+  for (std::size_t k = 1; k < parts.size() && result == TAppendResult::Appended; ++k)
+    result = AppendFile(parts.front(), parts[k], &control, &why);
   control.OnAppended = nullptr;
   host_.Working(TMergeStepKind::Join, false);
-  if (!stopped) host_.StepDone(JoinStep(), 1);
-  return !stopped;
+  if (result == TAppendResult::Appended) host_.StepDone(JoinStep(), 1);
+  return result == TAppendResult::Appended;
 }
 
 void TIntermediatesRoad::JoinAndEncode() {
@@ -196,8 +193,20 @@ void TIntermediatesRoad::JoinAndEncode() {
     chapters.push_back({source.Input.FileName, source.Media.DurationUs});
   }
   RecordPartStarts(parts);
-  const bool appended = AppendIntermediates(parts);
+  std::string why;
+  const bool appended = AppendIntermediates(parts, why);
   host_.Gate(TMergeGate::JoinEnded);
+  if (!why.empty()) {
+    // A joined file short of a part would only fail its check later, for
+    // another reason: the merge ends here with the system's own.
+    TRoadEnd end;
+    end.Failure = TMergeFailure::CannotWrite;
+    end.FailedPath = parts.front();
+    end.LibraryError = why;
+    end.ReachedOutput = true;
+    host_.End(end);
+    return;
+  }
   if (!appended || host_.StopAsked()) {
     EndAfterJoin();
     return;
@@ -219,7 +228,6 @@ void TIntermediatesRoad::JoinAndEncode() {
   }
   // Written under a hidden name of its own; the output gets its name only
   // once it has passed its check.
-  std::string why;
   output_ = host_.ClaimOutput(why);
   if (output_.empty()) {
     finalSetupError_ = why;

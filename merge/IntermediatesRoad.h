@@ -27,8 +27,8 @@ class TIntermediatesRoad : public TRoad {
   int EncodeStep() const { return JoinStep() + 1; }
   void SourcesEnded();
   // Appends the intermediates that exist onto the first; false when a stop
-  // ended the appends.
-  bool AppendIntermediates(const std::vector<std::string> &parts);
+  // or a failure (its reason in `why`) ended the appends.
+  bool AppendIntermediates(const std::vector<std::string> &parts, std::string &why);
   // Notes where each part's pictures and sound begin once they are joined.
   void RecordPartStarts(const std::vector<std::string> &parts);
   void JoinAndEncode();

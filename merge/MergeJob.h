@@ -58,8 +58,6 @@ class TMergeListener {
   // A converter's log line, on the thread that logged it, which may hold a
   // converter's locks: the listener must not wait for anything there.
   virtual void Log(int /*task*/, TLogLevel, const std::string &) {}
-  // An append failed; the join goes on with the next file.
-  virtual void AppendFailed(const std::string & /*reason*/) {}
   // The merge is over, whichever way (also one that could not start); told
   // once per merge.
   virtual void Ended(const TMergeResultRecord &) {}
@@ -152,7 +150,6 @@ class TMergeJob : private TRoadHost {
   void StepDone(int step, double share) override;
   void Working(TMergeStepKind kind, bool working) override;
   void Gate(TMergeGate gate) override;
-  void AppendFailed(const std::string &reason) override;
   // ---- The one end of a merge (MergeJobEnd.cpp) ----
   void End(TRoadEnd end) override;
   // What the end makes of the road's end; the check and the publishing

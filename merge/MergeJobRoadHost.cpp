@@ -236,8 +236,4 @@ void TMergeJob::Gate(TMergeGate gate) {
   if (OnGate) OnGate(gate);
 }
 
-void TMergeJob::AppendFailed(const std::string &reason) {
-  Tell([&](TMergeListener &l) { l.AppendFailed(reason); });
-}
-
 }  // namespace velmora

@@ -98,7 +98,6 @@ class TRoadHost {
   virtual void StepDone(int step, double share) = 0;
   virtual void Working(TMergeStepKind kind, bool working) = 0;
   virtual void Gate(TMergeGate gate) = 0;
-  virtual void AppendFailed(const std::string &reason) = 0;
   // The one end of the merge; the road does nothing more after it.
   virtual void End(TRoadEnd end) = 0;
 };

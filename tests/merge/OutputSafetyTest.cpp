@@ -97,12 +97,13 @@ TEST_F(OutputSafetyTest, AStopInEachPhaseLeavesNothingOfTheMerge) {
   }
 }
 
-// A small file system of its own, full after a few hundred kilobytes.
+// A small file system of its own, full after a few hundred kilobytes (or
+// what `size` gives it).
 class FullDisk {
  public:
-  explicit FullDisk(const std::string &folder) : folder_(folder) {
+  explicit FullDisk(const std::string &folder, const char *size = "size=300k") : folder_(folder) {
     fs::create_directories(folder);
-    mounted_ = ::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=300k") == 0;
+    mounted_ = ::mount("tmpfs", folder.c_str(), "tmpfs", 0, size) == 0;
   }
   ~FullDisk() {
     if (mounted_) ::umount(folder_.c_str());
@@ -124,6 +125,29 @@ TEST_F(OutputSafetyTest, AFullDiskEndsTheMergeWithTheSystemsReasonAndLeavesNothi
   for (const TMergeSource &source : result.Sources) reasons += source.Error;
   EXPECT_NE(reasons.find("No space left on device"), std::string::npos) << reasons;
   EXPECT_EQ(OutputFiles(), std::vector<std::string>{});
+}
+
+// The disk fills up while the intermediates are appended: the merge ends
+// there with the system's reason, not with the check of a file short of a
+// part, and leaves nothing of its own.
+TEST_F(OutputSafetyTest, AFullDiskDuringTheAppendsEndsTheMergeWithTheSystemsReason) {
+  FullDisk disk(outputFolder, "size=4m");
+  if (!disk.Mounted()) GTEST_SKIP() << "no small file system can be mounted here";
+  // Once the sources are converted, a file of the user's takes the rest.
+  job.OnGate = [&](TMergeGate gate) {
+    if (gate != TMergeGate::SourcesEnded) return;
+    std::ofstream filler(Out("filler"), std::ios::binary);
+    const std::string block(65536, 'x');
+    while (filler.write(block.data(), block.size())) filler.flush();
+  };
+  const TMergeResultRecord result =
+      Run(Plan(0, {ShortSource("a.mpg"), ShortSource("b.mpg"), ShortSource("c.mpg")}));
+  EXPECT_EQ(result.Outcome, TMergeOutcome::Failed);
+  EXPECT_EQ(result.Failure, TMergeFailure::CannotWrite);
+  EXPECT_NE(result.LibraryError.find("No space left on device"), std::string::npos)
+      << result.LibraryError;
+  EXPECT_FALSE(result.Checked);
+  EXPECT_EQ(OutputFiles(), std::vector<std::string>{"filler"});
 }
 
 // Claims made by another process, which the test can end.
