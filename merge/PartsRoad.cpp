@@ -49,6 +49,12 @@ bool TPartsRoad::SetUpJoin(std::vector<TInputOptions> inputs, TOutputOptions rec
 void TPartsRoad::Run() {
   host_.SetPhase(TMergePhase::Encoding);
   host_.Working(work_.Kind, true);
+  // The task begins with the first source's part.
+  if (!host_.Plan().Sources.empty()) {
+    TSourceStatus first = host_.Source(0);
+    first.State = TSourceState::Converting;
+    host_.SetSource(first);
+  }
   host_.StartTasks(TConverterRole::Output, 1);
 }
 
