@@ -186,6 +186,8 @@ void TMergeJob::Stop() {
     stopRequested_ = true;
   }
   appendControl_.RequestStop();
+  // A start under way ends first; a later one sees the stop and starts nothing.
+  { std::lock_guard<std::mutex> starting(startLock_); }
   // This waits for the running tasks, whose ends the job's thread handles.
   SourceConverter.StopTasks();
   JoinConverter.StopTasks();

@@ -202,6 +202,9 @@ class TMergeJob : private TRoadHost {
   // Counts the merges, so that an event of an earlier merge still queued
   // reaches no road of a later one.
   std::atomic<unsigned> generation_{0};
+  // Held while the road's tasks are started on worker threads, so that a
+  // stop finds them started or keeps them from starting.
+  std::mutex startLock_;
   std::mutex claimsLock_;  // guards claims_
   TOutputClaims claims_;
   TAppendControl appendControl_;

@@ -183,11 +183,20 @@ bool TMergeJob::StopAsked() const {
 
 void TMergeJob::StartTasks(TConverterRole role, int threads) {
   TFFmpegVCL &converter = Converter(role);
+  // A stop waits for a start under way (one on worker threads returns at
+  // once), so it either finds the tasks running or is seen here first.
+  std::unique_lock<std::mutex> starting(startLock_, std::defer_lock);
+  if (threads > 0) starting.lock();
+  if (StopAsked()) {
+    // Stopped before these tasks could start: their run ends at once.
+    const unsigned generation = generation_;
+    events_.Post([=, this] { Dispatch(generation, [&](TRoad &road) { road.RunEnded(role); }); });
+    return;
+  }
   converter.StartTasks(threads);
-  // A pause or a stop asked for while the tasks were started reaches them:
-  // Pause and Stop set their flag before they reach the converters.
+  // A pause asked for while the tasks were started reaches them: Pause
+  // sets its flag before it reaches the converters.
   if (Paused()) converter.PauseTasks();
-  if (StopAsked()) converter.StopTasks();
 }
 
 void TMergeJob::SetPhase(TMergePhase phase) {

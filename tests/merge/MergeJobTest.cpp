@@ -199,6 +199,28 @@ TEST_F(MergeJobTest, EveryRoadPausesResumesAndStopsLeavingNothing) {
   }
 }
 
+// A stop between preparing and running a merge: nothing runs, nothing is
+// left, the end is told once.
+TEST_F(MergeJobTest, AStopBeforeTheRunEndsTheMergeOnEveryRoad) {
+  for (const RoadCase &c : kRoads) {
+    SCOPED_TRACE(c.name);
+    TMergeJob merge;
+    test::RecordingListener heard;
+    merge.SetListener(&heard);
+    ASSERT_TRUE(merge.Prepare(RoadPlan(c.road, {ShortSource("a.mpg"), ShortSource("b.mpg")})));
+    merge.Stop();
+    merge.Run();
+    ASSERT_TRUE(TMainThread::WaitWhileServing([&] { return heard.Result().has_value(); },
+                                              std::chrono::seconds(60)));
+    EXPECT_EQ(heard.Result()->Outcome, TMergeOutcome::Stopped);
+    EXPECT_EQ(merge.Phase(), TMergePhase::Idle);
+    merge.RemoveLeftovers();
+    EXPECT_EQ(OutputFiles(), std::vector<std::string>{});
+    // Another merge can be prepared at once.
+    EXPECT_TRUE(merge.Prepare(RoadPlan(c.road, {ShortSource("a.mpg")})));
+  }
+}
+
 // A stop that arrives as the merge passes each boundary: either the whole,
 // checked output is kept and the end says the stop came late, or nothing of
 // the merge is left; never an output reported without its file.
