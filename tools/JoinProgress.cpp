@@ -204,7 +204,7 @@ void TMergeProgress::StepLines(const TMergeView &view) {
   const std::string joinStatus = join_.Ended ? "ended" : join_.Started ? "running" : "";
   if (joinStatus == join_.LastStatus) return;
   join_.LastStatus = joinStatus;
-  if (joinStatus == "running") std::fprintf(out_, "[join] joining and converting\n");
+  if (joinStatus == "running") std::fprintf(out_, "[join] writing the output\n");
   if (joinStatus == "ended")
     std::fprintf(out_, "[join] ended after %.1f s\n", Seconds(join_.End - join_.Start));
 }
