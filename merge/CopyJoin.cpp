@@ -151,9 +151,10 @@ TCopyJoinResult CopyJoin(const std::vector<std::string> &files, const std::strin
   // The output is recorded when its first file was.
   if (const std::string recorded = FirstRecordingTime(files); !recorded.empty())
     line.steps.push_back({CommandStep::Option, "metadata", "creation_time=" + recorded});
+  line.steps.push_back({CommandStep::Option, "join", ""});
   line.steps.push_back({CommandStep::Output, "", output});
   TCustomFFmpeg engine;
-  const CommandTaskResult run = RunCommandTask(engine, line, true);
+  const CommandTaskResult run = RunCommandTask(engine, line);
   TCopyJoinResult result;
   result.Finished = run.opened && run.finished && run.error.empty();
   result.Error = run.error.empty() && !result.Finished ? "the join did not finish" : run.error;
