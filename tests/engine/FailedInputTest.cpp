@@ -51,17 +51,17 @@ class FailedInputTest : public ::testing::Test {
     ff.av_log_set_level(AV_LOG_QUIET);
   }
 
-  // Motion JPEG whose pictures after the first lost their start marker: the
-  // probe describes the stream from the first one, and none after it decodes.
-  std::string PicturesLost() {
-    const std::string whole = dir.file("whole.avi");
-    test::MakeClip(whole, 1, {"-c:v", "mjpeg", "-c:a", "pcm_s16le"});
+  // An AAC tone whose coded frames are all ones: the container describes
+  // the stream, and no frame of it decodes.
+  std::string SoundUndecodable() {
+    const std::string whole = dir.file("tone.m4a");
+    test::Ffmpeg({"-f", "lavfi", "-i", "sine=duration=1", "-c:a", "aac", whole});
     std::string content = ReadBytes(whole);
-    const std::string start("\xFF\xD8", 2);
-    std::size_t at = content.find(start);
-    EXPECT_NE(at, std::string::npos);
-    while ((at = content.find(start, at + 2)) != std::string::npos) content[at] = content[at + 1] = 0;
-    const std::string damaged = dir.file("pictures-lost.avi");
+    const std::size_t media = content.find("mdat");
+    const std::size_t index = content.find("moov");
+    EXPECT_TRUE(media != std::string::npos && index != std::string::npos && index > media);
+    for (std::size_t i = media + 4; i + 4 < index; ++i) content[i] = '\xFF';
+    const std::string damaged = dir.file("undecodable.m4a");
     WriteBytes(damaged, content);
     return damaged;
   }
@@ -111,10 +111,10 @@ TEST_F(FailedInputTest, AJoinFailsNamingItsDamagedSecondInput) {
   };
   const auto plain = [] { return std::make_unique<TCustomFFmpeg>(); };
   const std::vector<Case> cases = {
-      {"its pictures do not decode", PicturesLost(), {"-fail_undecodable"},
-       "Cannot decode input stream #1.0 (Video): * packets could not be decoded", plain},
-      {"a decoding error ends the run", PicturesLost(), {"-xerror"},
-       "Error while decoding stream #1.0 (Video)", plain},
+      {"nothing decodes", SoundUndecodable(), {"-fail_undecodable"},
+       "Cannot decode input stream #1.0 (Audio): * packets could not be decoded", plain},
+      {"a decoding error ends the run, on the reader thread", SoundUndecodable(), {"-xerror"},
+       "Error while decoding stream #1.0 (Audio)", plain},
       {"a stream of unknown format", SoundLost(), {"-fail_undecodable"},
        "Cannot decode input stream #1.1 (Audio): its format is unknown (the file may be "
        "damaged or cut short)",
