@@ -82,8 +82,9 @@ class TFFmpeg : public TCustomFFmpeg {
   // short-lived thread, without waiting for either: for calls from inside an
   // event handler, which holds the lock those terminations need.
   void StopWithoutWaiting();
-  // Asks a running task to stop and, when it has a worker thread, waits
-  // until it has terminated (serving main-thread calls meanwhile).
+  // Asks a running task to stop and waits until it has terminated and its
+  // thread has let go of it (serving main-thread calls meanwhile), unless
+  // called from that thread.
   void StopAndWait();
   // Halts and continues a task that runs on a worker thread.
   void Pause();
@@ -112,6 +113,10 @@ class TFFmpeg : public TCustomFFmpeg {
   std::atomic<bool> exception_{false};
   std::atomic<int> failedInput_{-1};
   std::atomic<bool> workerActive_{false};
+  // From Start until the thread that runs the task has let go of it, and
+  // that thread meanwhile.
+  std::atomic<bool> busy_{false};
+  std::atomic<std::thread::id> runner_{};
   mutable std::mutex messageLock_;
   std::string exceptionMessage_;
   std::thread worker_;

@@ -57,8 +57,10 @@ bool TFFmpeg::Start(bool threaded, TConvertPriority priority) {
   }
   running_ = true;
   finishedRun_ = false;
+  busy_ = true;
   if (!threaded) {
     ThreadId = std::this_thread::get_id();
+    runner_ = std::this_thread::get_id();
     Run();
     return false;
   }
@@ -69,13 +71,14 @@ bool TFFmpeg::Start(bool threaded, TConvertPriority priority) {
   workerActive_ = true;
   try {
     worker_ = std::thread(&TFFmpeg::RunWorker, this, priority, go);
-  } catch (const std::system_error &) {
+  } catch (const std::system_error &e) {
     workerActive_ = false;
     running_ = false;
-    ThreadId = std::thread::id();
+    FailStart(std::string("Cannot start the task's thread: ") + e.what());
     return false;
   }
   ThreadId = worker_.get_id();
+  runner_ = worker_.get_id();
   recorded.set_value();
   return true;
 }
@@ -119,8 +122,11 @@ void TFFmpeg::Terminated() {
   terminated_ = true;
   ThreadId = std::thread::id();
   if (OnTerminateReceiver) OnTerminateReceiver(*this);
-  // Whoever waits for this task returns only after its terminate event.
+  // Whoever waits for this task returns only after its terminate event;
+  // nothing of the task is touched after busy_ is cleared.
   workerActive_ = false;
+  runner_ = std::thread::id();
+  busy_ = false;
   TMainThread::NotifyWaiters();
 }
 
@@ -128,13 +134,9 @@ void TFFmpeg::StopAndWait() {
   RunControl().RequestStop();
   if (terminator_.joinable() && terminator_.get_id() != std::this_thread::get_id())
     terminator_.join();
-  if (!workerActive_) {
-    if (worker_.joinable() && worker_.get_id() != std::this_thread::get_id()) worker_.join();
-    return;
-  }
   // A handler on the task's own thread cannot wait for that thread.
-  if (worker_.get_id() == std::this_thread::get_id()) return;
-  TMainThread::WaitWhileServing([this] { return !workerActive_; });
+  if (runner_ == std::this_thread::get_id()) return;
+  TMainThread::WaitWhileServing([this] { return !busy_; });
   if (worker_.joinable()) worker_.join();
 }
 

@@ -4,7 +4,6 @@
 #include "libav/FFmpegLoader.h"
 #include "libav/LibraryLogLevel.h"
 #include "libav/MainThread.h"
-#include "libav/ScopeExit.h"
 
 namespace velmora {
 
@@ -14,22 +13,6 @@ TCustomFFmpegVCL::TCustomFFmpegVCL() {
 }
 
 TCustomFFmpegVCL::~TCustomFFmpegVCL() { Shutdown(); }
-
-void TCustomFFmpegVCL::Shutdown() {
-  if (shutDown_) return;
-  shutDown_ = true;
-  TComponentRegistry::Instance().Remove(this);
-  // A handler still running on another thread finishes first; no waiting
-  // task is started by the terminations that follow.
-  {
-    std::lock_guard<TEventLock> guard(eventLock_);
-    remainingToStart_ = 0;
-    runActive_ = false;
-  }
-  // Running tasks are stopped and waited for as they are freed.
-  for (TFFmpeg *task : tasks_.Tasks()) task->StopAndWait();
-  tasks_.ExtractAll();
-}
 
 void TCustomFFmpegVCL::SetLastError(const std::string &text) {
   std::lock_guard<std::mutex> guard(errorLock_);
@@ -136,9 +119,9 @@ bool TCustomFFmpegVCL::SetTaskOutput(int taskIndex, const std::string &fileName,
                                      TOutputOptions *options) {
   TFFmpeg &task = tasks_.Get(taskIndex);  // a bad index reaches the caller
   try {
-    const bool join = ApplyOutputOptions(task, fileName, options);
+    ApplyOutputOptions(task, fileName, options);
     ConnectHookReceivers(task);
-    if (task.OpenOutputFile(fileName, join) < 0) {
+    if (task.OpenOutputFile(fileName) < 0) {
       SetLastError(task.LastError());
       return false;
     }
@@ -154,97 +137,7 @@ AVFormatContext *TCustomFFmpegVCL::TaskInputContext(int taskIndex) const {
   return tasks_.Get(taskIndex).InputContext(0);
 }
 
-void TCustomFFmpegVCL::DeleteTask(int taskIndex) {
-  tasks_.Get(taskIndex).Stop();
-  tasks_.Extract(taskIndex);
-}
-
 void TCustomFFmpegVCL::SwapTasks(int a, int b) { tasks_.Swap(a, b); }
-
-void TCustomFFmpegVCL::RemoveAllTasks() {
-  for (TFFmpeg *task : tasks_.Tasks()) task->StopAndWait();
-  tasks_.ExtractAll();
-  SetLastError("");
-  threadMode_ = false;
-}
-
-void TCustomFFmpegVCL::StartTasks(int threadCount) {
-  ClearPendingLines();
-  std::unique_lock<TEventLock> lock(eventLock_);
-  nextTaskIndex_ = 0;
-  finishedCount_ = 0;
-  threadMode_ = threadCount > 0;
-  // Tasks that ran in an earlier run stay as they are; the others make this run.
-  runTaskCount_ = TasksNotRun();
-  remainingToStart_ = runTaskCount_;
-  runActive_ = runTaskCount_ > 0;
-  if (threadMode_) {
-    for (int left = threadCount; remainingToStart_ > 0 && left > 0; --left) StartNextTask();
-    return;
-  }
-  // One after another: each run returns when its task has ended. The event
-  // lock is not held while a task runs, only while the next one is chosen.
-  while (remainingToStart_ > 0) {
-    TFFmpeg &task = TakeNextTask();
-    lock.unlock();
-    task.Start(false, threadPriority_);
-    lock.lock();
-  }
-  // Tasks stopped before they ran end on short-lived threads of their own;
-  // the run is over when the last of them has delivered its OnTerminate.
-  lock.unlock();
-  TMainThread::WaitWhileServing([this] {
-    std::lock_guard<TEventLock> guard(eventLock_);
-    return !runActive_;
-  });
-}
-
-int TCustomFFmpegVCL::TasksNotRun() const {
-  int count = 0;
-  for (const TFFmpeg *task : tasks_.Tasks())
-    if (!task->Running() && !task->IsTerminated()) ++count;
-  return count;
-}
-
-TFFmpeg &TCustomFFmpegVCL::TakeNextTask() {
-  --remainingToStart_;
-  while (tasks_.Get(nextTaskIndex_).Running() || tasks_.Get(nextTaskIndex_).IsTerminated())
-    ++nextTaskIndex_;
-  TFFmpeg &task = tasks_.Get(nextTaskIndex_++);
-  task.ProgressInterval = static_cast<std::int64_t>(progressInterval_) * 1000;
-  task.Options().verbose = EngineLevelFromLogLevel(logLevel_);
-  task.CodecThreads = codecThreads_;
-  return task;
-}
-
-void TCustomFFmpegVCL::StartNextTask() {
-  if (remainingToStart_ > 0) TakeNextTask().Start(true, threadPriority_);
-}
-
-void TCustomFFmpegVCL::PauseTasks() {
-  for (TFFmpeg *task : tasks_.Tasks()) task->Pause();
-}
-
-void TCustomFFmpegVCL::ResumeTasks() {
-  for (TFFmpeg *task : tasks_.Tasks()) task->ResumeRun();
-}
-
-void TCustomFFmpegVCL::StopTasks() {
-  // From an event handler (the only way to stop a sequential run) the tasks
-  // are asked to stop without waiting: a task that ends must take the event
-  // lock this thread holds to deliver its OnTerminate.
-  const bool fromHandler = eventLock_.HeldByThisThread();
-  {
-    std::lock_guard<TEventLock> guard(eventLock_);
-    remainingToStart_ = 0;
-  }
-  for (TFFmpeg *task : tasks_.Tasks()) {
-    if (fromHandler)
-      task->StopWithoutWaiting();
-    else
-      task->Stop();
-  }
-}
 
 void TCustomFFmpegVCL::DetachEvents() {
   std::unique_lock<TEventLock> lock(eventLock_, std::defer_lock);
@@ -292,7 +185,10 @@ void TCustomFFmpegVCL::HandleCustomHook(TFFmpeg &task, TBitmap &bitmap, int fram
 void TCustomFFmpegVCL::HandleLog(TFFmpeg *task, int engineLevel, const std::string &message) {
   {
     std::lock_guard<TEventLock> guard(eventLock_);
-    if (OnLog) OnLog(task ? task->Index.load() : -1, LogLevelFromEngine(engineLevel), message);
+    // A removed task is silent, and so are the library's lines on its thread.
+    const bool silenced = task ? IsRemoved(task) : RemovedTaskRunsHere();
+    if (OnLog && !silenced)
+      OnLog(task ? task->Index.load() : -1, LogLevelFromEngine(engineLevel), message);
   }
   TMainThread::NotifyWaiters();
 }
@@ -310,7 +206,7 @@ void TCustomFFmpegVCL::HandleProgress(TFFmpeg &task, int frameNumber, int fps,
                                       std::int64_t currentSize, int totalOutputDuration) {
   {
     std::lock_guard<TEventLock> guard(eventLock_);
-    if (OnProgress)
+    if (OnProgress && !IsRemoved(&task))
       OnProgress(task.Index, frameNumber, fps, currentDuration, quality, bitRate, currentSize,
                  totalOutputDuration);
   }
@@ -334,20 +230,6 @@ void TCustomFFmpegVCL::FireTerminate(int index, bool finished, bool exception,
   try {
     if (OnLog) OnLog(index, llError, "Error occurs OnTerminate: " + failure);
   } catch (...) {
-  }
-}
-
-void TCustomFFmpegVCL::HandleTerminate(TFFmpeg &task) {
-  const ScopeExit wakeWaiters([] { TMainThread::NotifyWaiters(); });
-  std::lock_guard<TEventLock> guard(eventLock_);
-  FireTerminate(task.Index, task.FinishedRun(), task.ExceptionRaised(), task.ExceptionMessage());
-  ++finishedCount_;
-  if (remainingToStart_ > 0) {
-    if (threadMode_) StartNextTask();
-  } else if (runActive_ && finishedCount_ >= runTaskCount_) {
-    runActive_ = false;
-    FireTerminate(-1, true, false, "");
-    ClearPendingLines();
   }
 }
 

@@ -3,10 +3,13 @@
 // them one after another on the calling thread or several at a time on
 // worker threads, and reports progress, log lines, hooks and termination
 // through events that carry the task's index.
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "converter/EventLock.h"
 #include "converter/FFmpegList.h"
@@ -82,18 +85,56 @@ class TCustomFFmpegVCL : public TLogLineTarget {
   int TaskCount() const { return tasks_.Count(); }
   // The task's first opened input (read its container duration).
   AVFormatContext *TaskInputContext(int taskIndex) const;
-  void DeleteTask(int taskIndex);
   // Exchanges the places of two tasks that are not running, so that a task
   // keeps following the row that a client moved.
   void SwapTasks(int a, int b);
-  void RemoveAllTasks();
 
-  // threadCount <= 0: one after another on the calling thread; n > 0: at
-  // most n at once on worker threads.
+  // ---- running tasks ----
+  // A run is the tasks that had not run when StartTasks was called. Each of
+  // them ends with one OnTerminate(index) while it is in the list, and the
+  // run ends with one OnTerminate(-1) once none of its tasks is left to end.
+  // threadCount <= 0: one after another on the calling thread, returning
+  // when the run has ended; n > 0: at most n at once on worker threads,
+  // returning at once.
   void StartTasks(int threadCount);
+  // Hold and continue the tasks running on worker threads (a task running on
+  // the calling thread is not held).
   void PauseTasks();
   void ResumeTasks();
+
+  // ---- ending tasks ----
+  // Three calls end tasks; they share one set of rules:
+  // - No task of the run starts after the call, except that DeleteTask
+  //   leaves the run's other tasks to start as usual.
+  // - StopTasks keeps the tasks: each one that has not terminated ends with
+  //   its OnTerminate (finished false; a task that never ran did not fail).
+  //   DeleteTask and RemoveAllTasks take the tasks out of the list (the
+  //   tasks after a deleted one move up and are renumbered): a removed task
+  //   is stopped, and none of its OnLog, OnProgress or OnTerminate events is
+  //   delivered once the call has begun.
+  // - The run's OnTerminate(-1) is delivered once, when no task of the run
+  //   is left to end: by the call that ended or removed the last of them, or
+  //   by the last task as it ends.
+  // - Outside a handler each call waits: it returns when the tasks it ended
+  //   have delivered their ends, or, removed, have stopped and been freed.
+  // - From inside a handler (OnLog, OnProgress, OnTerminate) a call cannot
+  //   wait for tasks that need the event lock the handler holds: StopTasks
+  //   returns at once and the ends follow after the handler returns;
+  //   DeleteTask and RemoveAllTasks return at once with the tasks out of the
+  //   list and their events already silenced, and a run's end they cause is
+  //   delivered from inside the call. Their threads end soon after; the
+  //   tasks are freed by the next of these calls made outside a handler (or
+  //   with the component). Hook and preview events do not run under the
+  //   event lock: a removed task may deliver one until it has stopped.
+  // A handler may call these three, PauseTasks, ResumeTasks and
+  // DetachEvents; StartTasks is not for handlers. Freeing the component
+  // (Shutdown) is not one of them: running tasks are stopped and deliver
+  // their OnTerminate, tasks that never ran end without one, and the run's
+  // end is not delivered.
+  // A bad index raises EListError (DeleteTask).
   void StopTasks();
+  void DeleteTask(int taskIndex);
+  void RemoveAllTasks();
 
   // Clears OnLog, OnProgress and OnTerminate under the event lock: none of
   // them is called once this returns (a handler that is running finishes
@@ -137,22 +178,32 @@ class TCustomFFmpegVCL : public TLogLineTarget {
  private:
   void ConnectReceivers(TFFmpeg &task);
   void PrepareTask(TFFmpeg &task);
-  // Starts the task at the next index when any is left to start; the event
-  // lock is held.
-  void StartNextTask();
-  // Counts the next task that has not run yet as started and gives it the
-  // run settings.
-  TFFmpeg &TakeNextTask();
-  // Tasks that have neither run nor been stopped.
-  int TasksNotRun() const;
   void SetLastError(const std::string &text);
   // OnTerminate, with what it throws caught and logged; the event lock is held.
   void FireTerminate(int index, bool finished, bool exception, const std::string &message);
 
+  // ---- a run and its bookkeeping (converter/RunningTasks.cpp) ----
+  enum class TEnding { Stop, Remove, Shutdown };
+  // The one way tasks end while a run may be going, by the rules above:
+  // `tasks` are stopped (Stop), stopped and taken out of the list (Remove),
+  // or stopped as the component goes (Shutdown). Takes the event lock.
+  void EndTasks(const std::vector<TFFmpeg *> &tasks, TEnding ending);
+  // Waits until every removed task has ended, then frees it; never from a
+  // handler, which may hold what a removed task needs to end.
+  void FreeRemovedTasks();
+  bool IsRemoved(const TFFmpeg *task) const;
+  bool RemovedTaskRunsHere() const;
+  // Thread mode: starts the next waiting tasks while fewer than the thread
+  // count run.
+  void FillSlots();
+  // The waiting task first in the list, counted as started, with the run
+  // settings.
+  TFFmpeg &TakeNextTask();
+  // The run's OnTerminate(-1) once no task of it is left to end.
+  void EndRunIfOver();
+
   mutable std::mutex errorLock_;
   std::string lastError_;
-  int nextTaskIndex_ = 0;
-  bool threadMode_ = false;
   TLogLevel logLevel_ = llInfo;
   int progressInterval_ = 500;
   TConvertPriority threadPriority_ = tpNormal;
@@ -167,10 +218,19 @@ class TCustomFFmpegVCL : public TLogLineTarget {
   // One preview delivery at a time: the hand-over slot is shared by all tasks.
   std::mutex previewSlotLock_;
   bool shutDown_ = false;
-  int finishedCount_ = 0;
-  int runTaskCount_ = 0;  // tasks of this run: those that had not run at its start
-  bool runActive_ = false;  // from StartTasks until the run's OnTerminate(-1)
-  int remainingToStart_ = 0;
+
+  // The run, under the event lock.
+  bool threadMode_ = false;
+  std::size_t threadCount_ = 0;
+  bool runActive_ = false;          // its OnTerminate(-1) is still owed
+  std::vector<TFFmpeg *> waiting_;  // its tasks not started yet
+  std::vector<TFFmpeg *> slots_;    // tasks it started that have not ended, removed ones too
+  std::vector<TFFmpeg *> owed_;     // its tasks whose OnTerminate is still to come
+  // Tasks taken out of the list that may not have ended yet.
+  std::vector<std::unique_ptr<TFFmpeg>> removed_;
+  // One caller at a time frees removed tasks.
+  std::mutex freeLock_;
+  std::atomic<std::thread::id> freeingThread_{};  // while it frees them
 };
 
 // The component as the windows use it.

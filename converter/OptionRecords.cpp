@@ -151,6 +151,7 @@ const OutputField kOutputFields[] = {
            static_cast<int>(std::min<std::int64_t>(o.DurationUs / 1000, INT_MAX));
      }},
     {Always, [](TFFmpeg &t, const O &o) { ApplyMetadata(t, o.Metadata); }},
+    {Always, [](TFFmpeg &t, const O &o) { t.Options().join = o.JoinInputs; }},
 };
 
 // The -target preset of a record, with its norm and its fallback norm.
@@ -256,10 +257,10 @@ void ApplyInputOptions(TFFmpeg &task, const std::string &fileName, TInputOptions
   if (options->JoinDurationUs > 0) state.joinDuration = options->JoinDurationUs;
 }
 
-bool ApplyOutputOptions(TFFmpeg &task, const std::string &fileName, TOutputOptions *options) {
+void ApplyOutputOptions(TFFmpeg &task, const std::string &fileName, TOutputOptions *options) {
   if (!options) {
     InitOutputOptions(task.OutputOptions);
-    return false;
+    return;
   }
   if (options->FileName.empty()) options->FileName = fileName;
   task.OutputOptions = *options;
@@ -270,7 +271,6 @@ bool ApplyOutputOptions(TFFmpeg &task, const std::string &fileName, TOutputOptio
   task.CustomHookConnected = options->UseCustomHook;
   task.BeforeHookConnected = !options->UseCustomHook && options->UseBeforeHook;
   if (!options->UseCustomHook && !options->UseBeforeHook) SetHookRanges(task, options->HookRanges);
-  return options->JoinInputs;
 }
 
 }  // namespace velmora

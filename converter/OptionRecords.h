@@ -115,11 +115,11 @@ void InitOutputOptions(TOutputOptions &options);
 // everything applied before it stays applied.
 void ApplyInputOptions(TFFmpeg &task, const std::string &fileName, TInputOptions *options);
 
-// Applies an output record before the output file is created, and returns its
-// JoinInputs (false for null options). The "newvideo", "newaudio" and
-// "newsubtitle" lines of ExtraOptions are left for the second pass, after the
-// output file exists. Raises like ApplyInputOptions.
-bool ApplyOutputOptions(TFFmpeg &task, const std::string &fileName, TOutputOptions *options);
+// Applies an output record before the output file is created; its
+// JoinInputs becomes the -join option (null options leave it as it is). The
+// "newvideo", "newaudio" and "newsubtitle" lines of ExtraOptions are left for
+// the second pass, after the output file exists. Raises like ApplyInputOptions.
+void ApplyOutputOptions(TFFmpeg &task, const std::string &fileName, TOutputOptions *options);
 
 // One option per line, "name=value" (a line without "=" has an empty value).
 // The first pass applies every line except the stream-adding ones; the

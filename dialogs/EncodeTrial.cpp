@@ -121,8 +121,8 @@ TTrialOutcome TEncodeTrial::Run(TOutputOptions options, const std::string &exten
     for (const auto &[name, value] : {std::pair{"f", "s16le"}, {"ar", "44100"}, {"ac", "2"}})
       task.SetOption(name, value);
     if (!task.OpenInputFile(sound_)) throw FFmpegException(task.LastError());
-    const bool join = ApplyOutputOptions(task, output, &options);
-    if (task.OpenOutputFile(output, join) < 0) throw FFmpegException(task.LastError());
+    ApplyOutputOptions(task, output, &options);
+    if (task.OpenOutputFile(output) < 0) throw FFmpegException(task.LastError());
     task.Transcode();
     outcome.Written = task.Finished();
   } catch (const FFmpegException &e) {

@@ -12,6 +12,7 @@
 
 #include "engine/CustomFFmpeg.h"
 #include "engine/FormatText.h"
+#include "engine/JoinParts.h"
 #include "engine/RunState.h"
 #include "libav/FFmpegException.h"
 #include "libav/FFmpegLoader.h"
@@ -94,7 +95,8 @@ void TCustomFFmpeg::MakeResampler(OutputStreamRecord &output, int inRate, AVSamp
     output.resampler.reset();
     return FFmpegException(Format("Can not resample %d channels @ %d Hz to %d channels @ %d Hz",
                                   inLayout.nb_channels, inRate, enc->ch_layout.nb_channels,
-                                  enc->sample_rate));
+                                  enc->sample_rate),
+                           SourceInputOf(output));
   };
   if (result < 0 || !context) throw failed();
   // The quality of a windowed-sinc filter of 16 taps with 1024 phases and
@@ -144,7 +146,8 @@ void TCustomFFmpeg::PushAudio(OutputStreamRecord &output, const std::uint8_t *co
   const int got = ff.swr_convert(output.resampler.get(), output.convertedAudio->data, capacity,
                                  const_cast<const std::uint8_t **>(data), samples);
   if (got < 0) {
-    if (options_.exitOnError) throw FFmpegException("av_audio_convert() failed");
+    if (options_.exitOnError)
+      throw FFmpegException("av_audio_convert() failed", SourceInputOf(output));
     Log(0, "av_audio_convert() failed");
     return;
   }
@@ -186,7 +189,8 @@ void TCustomFFmpeg::EncodeAudioFrames(OutputStreamRecord &output, bool last) {
       samples = static_cast<int>(std::min<std::int64_t>(samples, end - output.samplesEncoded));
       // A joined part before the last hands a short rest on to the next
       // part rather than filling a frame with silence in the middle.
-      if (joinMode_ && !LastSegment(output) && !variable && samples < enc->frame_size) return;
+      if (join_ && !join_->LastPart(output.fileIndex) && !variable && samples < enc->frame_size)
+        return;
       frameSamples = variable || shortLast ? samples : enc->frame_size;
     }
     if (samples <= 0) return;

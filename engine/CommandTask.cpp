@@ -8,8 +8,7 @@ namespace {
 
 // Applies the steps in order; false with `result.error` at the first file
 // that cannot be opened.
-bool ApplySteps(TCustomFFmpeg &engine, const CommandLine &line, bool join,
-                CommandTaskResult &result) {
+bool ApplySteps(TCustomFFmpeg &engine, const CommandLine &line, CommandTaskResult &result) {
   for (const CommandStep &step : line.steps) {
     switch (step.kind) {
       case CommandStep::Option:
@@ -22,7 +21,7 @@ bool ApplySteps(TCustomFFmpeg &engine, const CommandLine &line, bool join,
         }
         break;
       case CommandStep::Output:
-        if (engine.OpenOutputFile(step.value, join) < 0) {
+        if (engine.OpenOutputFile(step.value) < 0) {
           result.error = engine.LastError();
           return false;
         }
@@ -35,17 +34,18 @@ bool ApplySteps(TCustomFFmpeg &engine, const CommandLine &line, bool join,
 
 }  // namespace
 
-CommandTaskResult RunCommandTask(TCustomFFmpeg &engine, const CommandLine &line, bool join) {
+CommandTaskResult RunCommandTask(TCustomFFmpeg &engine, const CommandLine &line) {
   CommandTaskResult result;
   try {
     engine.CreateOptionContexts();
-    result.opened = ApplySteps(engine, line, join, result);
+    result.opened = ApplySteps(engine, line, result);
     if (result.opened && result.hasOutput) {
       engine.Transcode();
       result.finished = engine.Finished();
     }
   } catch (const FFmpegException &e) {
     result.error = e.what();
+    result.failedInput = e.FailedInput();
   }
   engine.CloseOpenedCodecs();
   engine.ClearEngine();

@@ -15,9 +15,10 @@ struct CommandTaskResult {
   bool hasOutput = false;  // the line named an output; otherwise only options were applied
   bool finished = false;   // the transcode ran to its end
   std::string error;       // LastError of a failed open, or the engine's exception text
+  int failedInput = -1;    // the input whose file made the transcode fail, if one did
 };
 
-// With `join`, the output is fed by all inputs in turn.
-CommandTaskResult RunCommandTask(TCustomFFmpeg &engine, const CommandLine &line, bool join);
+// A line with -join before its output feeds the output with all inputs in turn.
+CommandTaskResult RunCommandTask(TCustomFFmpeg &engine, const CommandLine &line);
 
 }  // namespace velmora

@@ -1,5 +1,6 @@
 #include "engine/CustomFFmpeg.h"
 
+#include "engine/JoinParts.h"
 #include "engine/RunState.h"
 
 namespace velmora {

@@ -3,6 +3,18 @@
 // like a command line, by option names and text values given in order
 // (SetOption); later code opens the inputs and outputs with the resulting
 // option state and runs the transcode.
+//
+// How options reach the engine: every choice about what a run makes - a
+// join of the inputs (-join) among them - is a field of the option state
+// (TOptionState), set by an option row of the table (SetOption) or, by the
+// converter's records, on Options() directly; opening an input or an output
+// reads it. The few public fields below (ProgressInterval, CodecThreads,
+// PreviewFlags, CustomHookInstalled) are no options: they are settings of
+// the run that the converter gives each task as it starts it, or state it
+// shares with a running task (the previews are switched under the preview
+// lock from another thread, the hook stage clears CustomHookInstalled). As
+// options they would be reset with the option state and would need rows a
+// command line must not reach (the library's -threads stays refused).
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -27,6 +39,7 @@ namespace velmora {
 constexpr int kCodecTemplateCount = 5;  // video, audio, data, subtitle, attachment
 
 struct TFrameHookState;  // engine/FrameHookState.h
+class TJoinParts;        // engine/JoinParts.h
 
 class TCustomFFmpeg {
  public:
@@ -117,9 +130,10 @@ class TCustomFFmpeg {
   // set) when it cannot be opened; nothing of it is kept then.
   bool OpenInputFile(const std::string &fileName);
   // Creates one output and its streams from the current option state. With
-  // `join` and more than one input, the output is fed by all inputs in turn.
-  // Returns the number of outputs now open, or -1 with LastError set.
-  int OpenOutputFile(const std::string &fileName, bool join);
+  // -join and more than one input, the output is fed by all inputs in turn
+  // (it must be the only output then). Returns the number of entries of the
+  // output list (in a join one per input), or -1 with LastError set.
+  int OpenOutputFile(const std::string &fileName);
   const std::string &LastError() const { return lastError_; }
 
   // Set-up, main loop, trailers and the last report. Raises FFmpegException
@@ -146,7 +160,8 @@ class TCustomFFmpeg {
   // any stream.
   static bool AutomaticChoiceTakes(const AVStream *stream, const AVCodec *forcedDecoder,
                                    bool copy);
-  bool JoinMode() const { return joinMode_; }
+  // Whether the output joins the inputs (see TJoinParts).
+  bool JoinMode() const { return join_ != nullptr; }
 
   // Looks an encoder (or decoder) up by name, trying the present-day name of
   // a codec the older library called otherwise. No name: success with
@@ -272,7 +287,7 @@ class TCustomFFmpeg {
   void WritePacket(OutputStreamRecord &output, AVPacket *packet);
 
   // Opened input and output files so far; maintained by the code that opens
-  // them. In join mode the output list repeats the one output once per input.
+  // them. In a join the output list repeats the one output once per input.
   int inputFileCount_ = 0;
   int outputFileCount_ = 0;
 
@@ -285,6 +300,8 @@ class TCustomFFmpeg {
   int decodedPictures_ = 0;  // pictures pre-processed since the engine was reset
 
  private:
+  // The join reaches into the run's records, codecs and inputs.
+  friend class TJoinParts;
   // "pgmyuv" stands for the image formats with the PGMYUV codec forced.
   std::string TakeFormatName(const std::string &name);
 
@@ -334,7 +351,7 @@ class TCustomFFmpeg {
   void WriteBackAudioOptions(AVCodecContext *decoder);
 
   // Outputs (OutputFiles.cpp).
-  void ChooseOutputStreams(const AVOutputFormat *format, bool join, bool &video, bool &audio,
+  void ChooseOutputStreams(const AVOutputFormat *format, bool &video, bool &audio,
                            bool &subtitle) const;
   OutputStreamConfig &NewStream(AVFormatContext *output, AVMediaType type,
                               std::vector<BitstreamFilterEntry> &pendingFilters,
@@ -348,6 +365,16 @@ class TCustomFFmpeg {
   void SetUp(RunState &run);
   void BuildInputTables(RunState &run);
   void MapStreams(RunState &run);
+  // The first input stream `accept` takes: among the streams of the
+  // -programid program where one is given, otherwise among all; -1 for none.
+  int FirstAcceptable(const RunState &run,
+                      const std::function<bool(const InputStreamRecord &)> &accept) const;
+  // In a join, a part after the first shares the first part's encoder and
+  // output stream (for a copied stream, its parameters): its records
+  // neither adapt, open nor describe them.
+  bool SharesFirstPartEncoder(const OutputStreamRecord &output) const {
+    return join_ && output.fileIndex != 0;
+  }
   bool PreviewSwitchedOn() const;
   void PrepareStreamCopy(OutputStreamRecord &output, InputStreamRecord &source);
   void PrepareEncoding(RunState &run, OutputStreamRecord &output, InputStreamRecord &source,
@@ -359,7 +386,17 @@ class TCustomFFmpeg {
   void CloseDecoder(InputStreamRecord &input);
   void CopyMetadata();
   void WriteHeaders(RunState &run);
+  // The main loop (TranscodeLoop.cpp); a join that fits hands it to
+  // RunJoinDecodingAhead (DecodeAhead.cpp), see RunMainLoop.
   void RunMainLoop(RunState &run);
+  // The input the main loop reads next, -1 for none: in a join the current
+  // part's; otherwise the one whose output streams lag most (with -isync,
+  // whose input clock lags most). Also gives the least output clock of the
+  // streams it looked at and whether one of them reached its frame limit.
+  int ChooseInput(RunState &run, double &clockMin, bool &limitReached) const;
+  // The output stream records the run feeds now: a join's current part's,
+  // otherwise all.
+  std::span<OutputStreamRecord> ActiveOutputs(RunState &run) const;
   void FinishRun(RunState &run);
   void CloseRunCodecs(RunState &run);
   int DecodePacket(RunState &run, InputStreamRecord &source, const AVPacket *packet);
@@ -369,13 +406,6 @@ class TCustomFFmpeg {
   void DrainEncoders(RunState &run, InputStreamRecord &source);
   void EncodeSubtitle(RunState &run, OutputStreamRecord &output, InputStreamRecord &source,
                       AVSubtitle &subtitle, std::int64_t pts);
-  void HandOverSegment(RunState &run, int segment);
-  // The end of a part's input: its decoders drained and freed.
-  void EndSegmentInput(RunState &run, int segment);
-  // The outputs' side of a hand-over: the part closed (or, after the last,
-  // the encoders drained) and the next input's clock set.
-  void EndSegmentOutputs(RunState &run, int segment);
-  void OpenSegmentDecoders(RunState &run, int segment);
 
   // ---- decoding ahead (engine/DecodeAhead.cpp) ----
   // A join that only re-encodes sound and pictures, without limits, reads
@@ -406,10 +436,11 @@ class TCustomFFmpeg {
 
   std::vector<std::unique_ptr<InputEntry>> inputs_;
   std::vector<std::unique_ptr<OutputEntry>> outputs_;  // each file once
-  std::vector<OutputEntry *> outputList_;  // in join mode one entry per input
+  std::vector<OutputEntry *> outputList_;  // in a join one entry per input
   int inputStreamTotal_ = 0;   // streams of all inputs (forced-decoder slots)
   int outputStreamTotal_ = 0;  // streams created (forced-encoder slots)
-  bool joinMode_ = false;
+  // The join of the inputs, while the output joins them.
+  std::unique_ptr<TJoinParts> join_;
   bool filtersInUse_ = false;
   std::string lastError_;
 
@@ -440,31 +471,14 @@ class TCustomFFmpeg {
   void FillSoundToExactEnd(OutputStreamRecord &output);
   void EndSoundPart(OutputStreamRecord &output);
 
-  // ---- joined inputs (engine/JoinSegments.cpp) ----
-  // The bands around an output stream's pictures: its input's in a join
-  // where they were set, otherwise the -pad options.
+  // The bands around an output stream's pictures: its part's in a join
+  // where its input set them, otherwise the -pad options.
   struct TBands {
     int top = 0, bottom = 0, left = 0, right = 0;
   };
   TBands BandsOf(const OutputStreamRecord &output) const;
-  // The parts' ends, counted from the start of the output in whole
-  // pictures when it has pictures (else microseconds), from each input's
-  // -join_duration; -1 from the first input without one.
-  void ComputeSegmentEnds(RunState &run) const;
-  // The end of part `segment` in `unit`, or -1 when it has no exact end.
-  std::int64_t SegmentEnd(int segment, AVRational unit) const;
-  bool LastSegment(const OutputStreamRecord &output) const;
-  // Every stream of the part made as long as the part: sound filled or
-  // cut, pictures repeated (black where the input has none).
-  void CloseSegment(RunState &run, int segment);
-  // Hands the state of each stream of a finished part to the next part's
-  // record: its counts, its held sound and its last picture.
-  void CarryToNextSegment(RunState &run, int segment);
-  // Drains the encoders of a part at the end of the run.
-  void DrainSegment(RunState &run, int segment);
-  // A black picture of the encoder's size and format as the latest picture.
-  void SetBlackPicture(OutputStreamRecord &output);
-  // ---- end of joined inputs ----
+  // The input whose file feeds `output` (for the errors it causes).
+  int SourceInputOf(const OutputStreamRecord &output) const;
   // -exact_duration at the end of the input: the last picture repeated up
   // to the exact end.
   void FillPicturesToExactEnd(OutputStreamRecord &output);

@@ -15,6 +15,7 @@
 
 #include "engine/CustomFFmpeg.h"
 #include "engine/FormatText.h"
+#include "engine/JoinParts.h"
 #include "engine/RunState.h"
 #include "libav/FFmpegException.h"
 #include "libav/FFmpegLoader.h"
@@ -98,7 +99,7 @@ struct TCustomFFmpeg::TDecodeAhead {
 };
 
 bool TCustomFFmpeg::DecodeAheadFits(const RunState &run) const {
-  if (!joinMode_ || options_.rateEmulation || options_.startTime != 0 ||
+  if (!join_ || options_.rateEmulation || options_.startTime != 0 ||
       options_.recordingTime != std::numeric_limits<std::int64_t>::max() ||
       options_.limitFileSize != 0 || options_.videoFrames != INT_MAX ||
       options_.audioFrames != INT_MAX || options_.dataFrames != INT_MAX)
@@ -127,13 +128,14 @@ void TCustomFFmpeg::DeliverFrame(RunState &run, InputStreamRecord &source, AVFra
 }
 
 void TCustomFFmpeg::RunJoinDecodingAhead(RunState &run) {
+  TJoinParts &parts = *join_;
   TDecodeAhead state;
   decodeAheadState_ = &state;
   decodeAhead_ = true;
 
   // The reader: every input in turn, its packets corrected as the main loop
   // corrects them, decoded, each input's end handed on.
-  auto read = [this, &run, &state] {
+  auto read = [this, &run, &state, &parts] {
     AVPacket *packet = run.packet.get();
     int segment = 0;
     // A main loop that ended (stopped, or failed) takes nothing more.
@@ -148,14 +150,14 @@ void TCustomFFmpeg::RunJoinDecodingAhead(RunState &run) {
         if (result != AVERROR_EOF && result != AVERROR_EXIT && options_.verbose >= 0)
           Log(1, Format("%s: %s", entry.fileName.c_str(), ErrorCodeText(result).c_str()));
         run.files[segment].endOfFile = true;
-        EndSegmentInput(run, segment);
+        parts.EndInput(run, segment);
         TDecodeAhead::Item end;
         end.segment = segment;
         if (!state.Push(std::move(end))) return;
         if (segment + 1 >= static_cast<int>(inputs_.size())) return;
         // The next input's clock is set when this part's outputs are ended.
         if (!state.WaitForEnded(segment)) return;
-        OpenSegmentDecoders(run, ++segment);
+        parts.OpenDecoders(run, ++segment);
         continue;
       }
       const PacketContentsGuard readPacket(packet);
@@ -199,7 +201,7 @@ void TCustomFFmpeg::RunJoinDecodingAhead(RunState &run) {
       const FrameContentsGuard handed(item.frame.get());
       HandFrame(run, *item.source, item.frame.get());
     } else {
-      EndSegmentOutputs(run, item.segment);
+      parts.EndOutputs(run, item.segment);
       state.Ended(item.segment);
     }
     item = {};

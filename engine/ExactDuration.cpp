@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "engine/CustomFFmpeg.h"
+#include "engine/JoinParts.h"
 #include "engine/RunState.h"
 #include "libav/FFmpegException.h"
 #include "libav/FFmpegLoader.h"
@@ -17,7 +18,7 @@ constexpr AVRational kMicroseconds{1, AV_TIME_BASE};
 }  // namespace
 
 std::int64_t TCustomFFmpeg::ExactEnd(const OutputStreamRecord &output, AVRational unit) const {
-  if (joinMode_) return SegmentEnd(output.fileIndex, unit);
+  if (join_) return join_->PartEnd(output.fileIndex, unit);
   if (!options_.exactDuration || !run_ ||
       options_.recordingTime == std::numeric_limits<std::int64_t>::max())
     return -1;

@@ -166,6 +166,9 @@ struct TOptionState {
   std::array<int, 4> joinPad{};
   bool joinPadSet = false;
   std::int64_t joinDuration = 0;
+  // -join: the output opened next is fed by all inputs in turn, each a part
+  // of it (TJoinParts), when there is more than one input.
+  bool join = false;
   std::int64_t recordingTimestamp = 0;
   std::int64_t limitFileSize = 0;
   // Total output duration in milliseconds, -1 while unknown (set by -t).

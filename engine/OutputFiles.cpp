@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "engine/CustomFFmpeg.h"
+#include "engine/JoinParts.h"
 #include "engine/NumberText.h"
 #include "libav/FFmpegException.h"
 #include "libav/FFmpegLoader.h"
@@ -174,8 +175,8 @@ bool TCustomFFmpeg::IsSourceFile(const std::string &fileName) const {
 
 // Which kinds of stream the output gets: those the container has a default
 // codec for or that were asked for, and that some input can feed.
-void TCustomFFmpeg::ChooseOutputStreams(const AVOutputFormat *format, bool join, bool &video,
-                                        bool &audio, bool &subtitle) const {
+void TCustomFFmpeg::ChooseOutputStreams(const AVOutputFormat *format, bool &video, bool &audio,
+                                        bool &subtitle) const {
   video = format->video_codec != AV_CODEC_ID_NONE || options_.videoCodecName ||
           options_.videoStreamCopy;
   audio = format->audio_codec != AV_CODEC_ID_NONE || options_.audioCodecName ||
@@ -205,7 +206,7 @@ void TCustomFFmpeg::ChooseOutputStreams(const AVOutputFormat *format, bool join,
                                                        : options_.subtitleStreamCopy;
         const AVCodec *forced = s < input.streams.size() ? input.streams[s].forcedDecoder : nullptr;
         if (automatic && !AutomaticChoiceTakes(stream, forced, copy)) continue;
-        if (join && (stream->disposition & AV_DISPOSITION_ATTACHED_PIC)) continue;
+        if (options_.join && (stream->disposition & AV_DISPOSITION_ATTACHED_PIC)) continue;
         hasVideo = hasVideo || type == AVMEDIA_TYPE_VIDEO;
         hasAudio = hasAudio || type == AVMEDIA_TYPE_AUDIO;
         hasSubtitle = hasSubtitle || type == AVMEDIA_TYPE_SUBTITLE;
@@ -220,7 +221,7 @@ void TCustomFFmpeg::ChooseOutputStreams(const AVOutputFormat *format, bool join,
   subtitle = subtitle && !options_.subtitleDisable;
 }
 
-int TCustomFFmpeg::OpenOutputFile(const std::string &fileName, bool join) {
+int TCustomFFmpeg::OpenOutputFile(const std::string &fileName) {
   const ScopeExit resetFormats([this] {
     options_.forcedOutputFormat = nullptr;
     options_.forcedInputFormat = nullptr;
@@ -230,7 +231,9 @@ int TCustomFFmpeg::OpenOutputFile(const std::string &fileName, bool join) {
     lastError_ = "The codec libraries are not loaded";
     return -1;
   }
-  if (joinMode_) {
+  // A join's output is the only one: its list entries are its parts.
+  const bool joins = options_.join && inputs_.size() > 1;
+  if (join_ || (joins && !outputList_.empty())) {
     lastError_ = "Cannot join more than one output file.";
     return -1;
   }
@@ -297,7 +300,7 @@ int TCustomFFmpeg::OpenOutputFile(const std::string &fileName, bool join) {
   bool audio = false;
   bool subtitle = false;
   try {
-    ChooseOutputStreams(format, join, video, audio, subtitle);
+    ChooseOutputStreams(format, video, audio, subtitle);
   } catch (const FFmpegException &e) {
     return fail(e.what());
   }
@@ -364,8 +367,8 @@ int TCustomFFmpeg::OpenOutputFile(const std::string &fileName, bool join) {
   ApplyGenericOptions(context, FormatTemplate(), AV_OPT_FLAG_ENCODING_PARAM);
 
   outputList_.push_back(entry);
-  if (join && inputs_.size() > 1) {
-    joinMode_ = true;
+  if (joins) {
+    join_ = std::make_unique<TJoinParts>(*this);
     std::int64_t total = 0;
     for (const auto &input : inputs_)
       if (input->durationMs > 0) total += input->durationMs;

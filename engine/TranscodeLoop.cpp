@@ -1,6 +1,6 @@
 // The main loop of a run: choose the input to read, read a packet, correct
 // its timestamps, decode it (or pass it through for stream copy) and feed
-// the output streams; in join mode hand over from one input to the next;
+// the output streams; in a join hand over from one input to the next;
 // report progress; at the end drain, write the trailers and the last report.
 #include <cxxabi.h>
 
@@ -13,6 +13,7 @@
 
 #include "engine/CustomFFmpeg.h"
 #include "engine/FormatText.h"
+#include "engine/JoinParts.h"
 #include "engine/RunState.h"
 #include "libav/FFmpegException.h"
 #include "libav/FFmpegLoader.h"
@@ -246,7 +247,7 @@ void TCustomFFmpeg::HandFrame(RunState &, InputStreamRecord &source, AVFrame *fr
     else if (type == AVMEDIA_TYPE_VIDEO)
       EncodeVideo(*output, source, frame);
     else
-      throw FFmpegException("invalid codec_type");
+      throw FFmpegException("invalid codec_type", source.fileIndex);
   }
 }
 
@@ -254,7 +255,8 @@ void TCustomFFmpeg::EncodeSubtitle(RunState &, OutputStreamRecord &output,
                                    InputStreamRecord &source, AVSubtitle &subtitle,
                                    std::int64_t pts) {
   if (pts == AV_NOPTS_VALUE) {
-    if (options_.exitOnError) throw FFmpegException("Subtitle packets must have a pts");
+    if (options_.exitOnError)
+      throw FFmpegException("Subtitle packets must have a pts", source.fileIndex);
     Log(0, "Subtitle packets must have a pts");
     return;
   }
@@ -296,10 +298,9 @@ void TCustomFFmpeg::EncodeSubtitle(RunState &, OutputStreamRecord &output,
 }
 
 void TCustomFFmpeg::DrainEncoders(RunState &, InputStreamRecord &source) {
-  // In join mode the segments share one encoder each, which today's library
-  // cannot restart once drained: it is drained once, when the run ends
-  // (JoinSegments.cpp).
-  if (joinMode_) return;
+  // A join's parts share one encoder each, which today's library cannot
+  // restart once drained: the join drains it once, when the run ends.
+  if (join_) return;
   for (OutputStreamRecord *output : source.outputs) {
     if (!output->encodingNeeded) continue;
     const AVMediaType type = TypeOf(*output);
@@ -432,6 +433,13 @@ void TCustomFFmpeg::AdvancePacketClock(InputStreamRecord &source, const AVPacket
   }
 }
 
+int TCustomFFmpeg::SourceInputOf(const OutputStreamRecord &output) const {
+  if (!run_ || output.sourceIndex < 0 ||
+      output.sourceIndex >= static_cast<int>(run_->inputStreams.size()))
+    return -1;
+  return run_->inputStreams[output.sourceIndex].fileIndex;
+}
+
 const InputStreamRecord *TCustomFFmpeg::DecodedPictureStream(int fileIndex) const {
   if (!run_) return nullptr;
   for (const InputStreamRecord &input : run_->inputStreams)
@@ -506,46 +514,57 @@ bool TCustomFFmpeg::DecodeReadPacket(RunState &run, InputStreamRecord &input,
   return false;
 }
 
+std::span<OutputStreamRecord> TCustomFFmpeg::ActiveOutputs(RunState &run) const {
+  if (join_) return join_->PartRecords(run, join_->CurrentPart());
+  return run.outputStreams;
+}
+
+int TCustomFFmpeg::ChooseInput(RunState &run, double &clockMin, bool &limitReached) const {
+  int lagging = -1;
+  double ptsMin = 1e100;
+  for (const OutputStreamRecord &output : ActiveOutputs(run)) {
+    const InputStreamRecord &input = run.inputStreams[output.sourceIndex];
+    int limit = INT_MAX;
+    switch (TypeOf(output)) {
+      case AVMEDIA_TYPE_VIDEO: limit = options_.videoFrames; break;
+      case AVMEDIA_TYPE_AUDIO: limit = options_.audioFrames; break;
+      case AVMEDIA_TYPE_DATA: limit = options_.dataFrames; break;
+      default: break;
+    }
+    if (output.frameNumber >= limit) limitReached = true;
+    // A join reads one input at a time; otherwise an input at its end is
+    // chosen no more.
+    if (!join_ && run.files[input.fileIndex].endOfFile) continue;
+    const double clock = OutputClock(output);
+    const double inputPts = static_cast<double>(input.pts);
+    if (inputPts < ptsMin) {
+      ptsMin = inputPts;
+      if (options_.inputSync) lagging = input.fileIndex;
+    }
+    if (clock < clockMin) {
+      clockMin = clock;
+      if (!options_.inputSync) lagging = input.fileIndex;
+    }
+  }
+  return join_ ? join_->CurrentPart() : lagging;
+}
+
+// Two loops run a transcode. This one reads, decodes and encodes on one
+// thread, choosing the input to read by its lag; it serves every run,
+// joins included (a join of copied streams, or one with limits or -re).
+// RunJoinDecodingAhead serves a join that only re-encodes sound and
+// pictures without limits: a reader thread decodes a few frames ahead of
+// the encoders, so that decoding and encoding overlap.
 void TCustomFFmpeg::RunMainLoop(RunState &run) {
   if (DecodeAheadFits(run)) {
     RunJoinDecodingAhead(run);
     return;
   }
   AVPacket *packet = run.packet.get();
-  const int total = static_cast<int>(run.outputStreams.size());
   while (!run.loopEnded && !runControl_.CheckPoint()) {
-    // Which input to read: the one whose output streams lag most (in join
-    // mode the current one).
-    int fileIndex = -1;
     double clockMin = 1e100;
-    double ptsMin = 1e100;
-    const int first = joinMode_ ? run.currentInput * run.segmentSize : 0;
-    const int count = joinMode_ ? run.segmentSize : total;
     bool limitReached = false;
-    for (int n = first; n < first + count; ++n) {
-      const OutputStreamRecord &output = run.outputStreams[n];
-      const InputStreamRecord &input = run.inputStreams[output.sourceIndex];
-      int limit = INT_MAX;
-      switch (TypeOf(output)) {
-        case AVMEDIA_TYPE_VIDEO: limit = options_.videoFrames; break;
-        case AVMEDIA_TYPE_AUDIO: limit = options_.audioFrames; break;
-        case AVMEDIA_TYPE_DATA: limit = options_.dataFrames; break;
-        default: break;
-      }
-      if (output.frameNumber >= limit) limitReached = true;
-      if (!joinMode_ && run.files[input.fileIndex].endOfFile) continue;
-      const double clock = OutputClock(output);
-      const double inputPts = static_cast<double>(input.pts);
-      if (inputPts < ptsMin) {
-        ptsMin = inputPts;
-        if (options_.inputSync && !joinMode_) fileIndex = input.fileIndex;
-      }
-      if (clock < clockMin) {
-        clockMin = clock;
-        if (!options_.inputSync && !joinMode_) fileIndex = input.fileIndex;
-      }
-    }
-    if (joinMode_) fileIndex = run.currentInput;
+    const int fileIndex = ChooseInput(run, clockMin, limitReached);
     if (fileIndex < 0 || limitReached) break;
     if (options_.recordingTime / 1000000.0 <= clockMin) break;
     if (options_.limitFileSize != 0) {
@@ -561,15 +580,18 @@ void TCustomFFmpeg::RunMainLoop(RunState &run) {
       continue;
     }
     if (read < 0) {
-      // A read cut short by a stop request is no error of the file.
+      // A read cut short by a stop request is no error of the file; any
+      // other ends the input, not the run.
       if (read != AVERROR_EOF && read != AVERROR_EXIT && options_.verbose >= 0) {
         char reason[128] = "";
         ff.av_strerror(read, reason, sizeof reason);
         Log(1, Format("%s: %s", entry.fileName.c_str(), reason));
       }
       run.files[fileIndex].endOfFile = true;
-      if (options_.shortest && !joinMode_) break;
-      if (joinMode_) HandOverSegment(run, fileIndex);
+      if (join_)
+        join_->HandOver(run);
+      else if (options_.shortest)
+        break;
       continue;
     }
     const PacketContentsGuard readPacket(packet);
@@ -633,11 +655,10 @@ void TCustomFFmpeg::FinishRun(RunState &run) {
   for (InputStreamRecord &input : run.inputStreams)
     if (input.decodingNeeded && input.decoderOpened && !input.flushed)
       DecodePacket(run, input, nullptr);
-  if (joinMode_) DrainSegment(run, run.currentInput);
+  if (join_) join_->Drain(run);
   if (options_.failUndecodable) CheckDecodedStreams(run);
-  const std::size_t trailers = joinMode_ ? 1 : outputList_.size();
-  for (std::size_t j = 0; j < trailers; ++j) {
-    OutputEntry &entry = *outputList_[j];
+  for (const auto &output : outputs_) {
+    OutputEntry &entry = *output;
     if (!entry.headerWritten) continue;
     const int result = ff.av_write_trailer(entry.context.get());
     entry.headerWritten = false;
@@ -658,11 +679,8 @@ void TCustomFFmpeg::PrintReport(RunState &run, bool isLast) {
   if (totalSize < 0) totalSize = pb ? ff.avio_seek(pb, 0, SEEK_CUR) : 0;
   if (totalSize < 0) totalSize = 0;
 
-  // In join mode the streams of the segment being read carry the counts.
-  const int total = static_cast<int>(run.outputStreams.size());
-  const int segment = std::min(run.currentInput, std::max(0, total / std::max(1, run.segmentSize) - 1));
-  const int first = joinMode_ ? segment * run.segmentSize : 0;
-  const int count = joinMode_ ? run.segmentSize : total;
+  // In a join the records of the part being read carry the counts.
+  const std::span<OutputStreamRecord> outputs = ActiveOutputs(run);
 
   std::string line;
   double reportTime = 1e10;
@@ -671,8 +689,7 @@ void TCustomFFmpeg::PrintReport(RunState &run, bool isLast) {
   int frameNumber = -1;
   int fps = -1;
   float quality = -1;
-  for (int n = first; n < first + count; ++n) {
-    const OutputStreamRecord &output = run.outputStreams[n];
+  for (const OutputStreamRecord &output : outputs) {
     AVCodecContext *encoder = output.config->codec.get();
     if (TypeOf(output) == AVMEDIA_TYPE_VIDEO) {
       const float q = output.encodingNeeded ? output.quality : -1.0f;

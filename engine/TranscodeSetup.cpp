@@ -14,6 +14,7 @@
 
 #include "engine/CustomFFmpeg.h"
 #include "engine/FormatText.h"
+#include "engine/JoinParts.h"
 #include "engine/RunState.h"
 #include "libav/DisplayTurn.h"
 #include "libav/FFmpegException.h"
@@ -124,55 +125,25 @@ void TCustomFFmpeg::MapStreams(RunState &run) {
                           map.fileIndex, map.streamIndex, MediaTypeName(inputType).c_str(),
                           static_cast<int>(j), static_cast<int>(k),
                           MediaTypeName(type).c_str()));
+      } else if (join_) {
+        source = join_->ChooseSource(run, record);
       } else {
         const bool copy = record.config->streamCopy;
         auto usable = [&](const InputStreamRecord &input) {
           return input.stream->codecpar->codec_type == type &&
                  AutomaticChoiceTakes(input.stream, input.forcedDecoder, copy);
         };
-        // A join takes no cover picture of a sound file for its pictures.
-        auto joinable = [&](const InputStreamRecord &input) {
-          return !joinMode_ || !(input.stream->disposition & AV_DISPOSITION_ATTACHED_PIC);
-        };
-        auto acceptable = [&](const InputStreamRecord &input) {
-          return input.unmapped && usable(input) && joinable(input) &&
-                 (!joinMode_ || input.fileIndex == static_cast<int>(j));
-        };
-        if (options_.programId != 0) {
-          for (std::size_t f = 0; f < inputs_.size() && source < 0; ++f) {
-            const AVFormatContext *input = inputs_[f]->context.get();
-            for (unsigned p = 0; p < input->nb_programs && source < 0; ++p) {
-              const AVProgram *program = input->programs[p];
-              if (program->id != options_.programId) continue;
-              for (unsigned s = 0; s < program->nb_stream_indexes && source < 0; ++s) {
-                const int index = run.files[f].firstStream +
-                                  static_cast<int>(program->stream_index[s]);
-                if (acceptable(run.inputStreams[index])) source = index;
-              }
-            }
-          }
-        } else {
-          for (std::size_t i = 0; i < run.inputStreams.size() && source < 0; ++i)
-            if (acceptable(run.inputStreams[i])) source = static_cast<int>(i);
-        }
+        source = FirstAcceptable(
+            run, [&](const InputStreamRecord &input) { return input.unmapped && usable(input); });
         // Several outputs may share the last stream of a kind.
-        if (source < 0 && options_.programId == 0 && !joinMode_) {
+        if (source < 0 && options_.programId == 0) {
           for (std::size_t i = 0; i < run.inputStreams.size(); ++i)
             if (usable(run.inputStreams[i])) source = static_cast<int>(i);
         }
-        // A joined input without a stream of this kind: the record takes
-        // its parameters from another input's stream and is fed by none.
-        if (source < 0 && joinMode_ && !copy) {
-          for (std::size_t i = 0; i < run.inputStreams.size() && source < 0; ++i)
-            if (usable(run.inputStreams[i]) && joinable(run.inputStreams[i]))
-              source = static_cast<int>(i);
-          record.fillOnly = source >= 0;
-        }
-        if (source < 0)
-          mismatch(Format("Could not find input stream matching output stream #%d.%d (%s)",
-                          static_cast<int>(j), static_cast<int>(k),
-                          MediaTypeName(type).c_str()));
       }
+      if (source < 0)
+        mismatch(Format("Could not find input stream matching output stream #%d.%d (%s)",
+                        static_cast<int>(j), static_cast<int>(k), MediaTypeName(type).c_str()));
       record.sourceIndex = source;
       if (!record.fillOnly) run.inputStreams[source].unmapped = false;
       if (!maps.empty()) {
@@ -184,6 +155,27 @@ void TCustomFFmpeg::MapStreams(RunState &run) {
       }
     }
   }
+}
+
+int TCustomFFmpeg::FirstAcceptable(
+    const RunState &run, const std::function<bool(const InputStreamRecord &)> &accept) const {
+  if (options_.programId == 0) {
+    for (std::size_t i = 0; i < run.inputStreams.size(); ++i)
+      if (accept(run.inputStreams[i])) return static_cast<int>(i);
+    return -1;
+  }
+  for (std::size_t f = 0; f < inputs_.size(); ++f) {
+    const AVFormatContext *input = inputs_[f]->context.get();
+    for (unsigned p = 0; p < input->nb_programs; ++p) {
+      const AVProgram *program = input->programs[p];
+      if (program->id != options_.programId) continue;
+      for (unsigned s = 0; s < program->nb_stream_indexes; ++s) {
+        const int index = run.files[f].firstStream + static_cast<int>(program->stream_index[s]);
+        if (accept(run.inputStreams[index])) return index;
+      }
+    }
+  }
+  return -1;
 }
 
 void TCustomFFmpeg::PrepareStreamCopy(OutputStreamRecord &output, InputStreamRecord &source) {
@@ -208,9 +200,8 @@ void TCustomFFmpeg::PrepareStreamCopy(OutputStreamRecord &output, InputStreamRec
     default:
       throw FFmpegException("invalid codec_type of output stream");
   }
-  // In join mode the later segments share the stream of the first one,
-  // whose parameters go into the header.
-  if (output.fileIndex != 0 && joinMode_) return;
+  // The first part's parameters go into the header.
+  if (SharesFirstPartEncoder(output)) return;
 
   AVStream *stream = output.stream;
   const AVCodecParameters *in = source.stream->codecpar;
@@ -297,7 +288,7 @@ void TCustomFFmpeg::AdaptEncoderParameters(OutputStreamRecord &output) {
 void TCustomFFmpeg::PrepareEncoding(RunState &, OutputStreamRecord &output,
                                     InputStreamRecord &source, int recordNumber) {
   AVCodecContext *encoder = output.config->codec.get();
-  if (!(joinMode_ && output.fileIndex != 0)) AdaptEncoderParameters(output);
+  if (!SharesFirstPartEncoder(output)) AdaptEncoderParameters(output);
   const AVCodecParameters *in = source.stream->codecpar;
   switch (encoder->codec_type) {
     case AVMEDIA_TYPE_AUDIO:
@@ -373,7 +364,8 @@ void TCustomFFmpeg::PrepareEncoding(RunState &, OutputStreamRecord &output,
             static_cast<AVPixelFormat>(in->format), encoder->width - pad.left - pad.right,
             encoder->height - pad.top - pad.bottom, encoder->pix_fmt, options_.swsFlags,
             nullptr, nullptr, nullptr));
-        if (!output.scaler) throw FFmpegException("Cannot get resampling context");
+        if (!output.scaler)
+          throw FFmpegException("Cannot get resampling context", source.fileIndex);
         output.resampleHeight =
             filtersInUse_ ? in->height : in->height - o.cropTop - o.cropBottom;
       }
@@ -382,9 +374,11 @@ void TCustomFFmpeg::PrepareEncoding(RunState &, OutputStreamRecord &output,
       if (options_.autorotate && !output.videoCrop) output.turn = DisplayTurnOf(source.stream);
       if (filtersInUse_ || output.turn.Turns()) {
         lastError_.clear();
+        // A graph that cannot be built for the input's pictures.
         if (!ConfigureFilters(output, source))
           throw FFmpegException(lastError_.empty() ? std::string("Error opening filters!")
-                                                   : "Error opening filters: " + lastError_);
+                                                   : "Error opening filters: " + lastError_,
+                                source.fileIndex);
       }
       break;
     }
@@ -396,7 +390,7 @@ void TCustomFFmpeg::PrepareEncoding(RunState &, OutputStreamRecord &output,
 
   // The output's description, printed before the encoders open, shows the
   // parameters they are opened with.
-  if (joinMode_ && output.fileIndex != 0) return;
+  if (SharesFirstPartEncoder(output)) return;
   if (ff.avcodec_parameters_from_context(output.stream->codecpar, encoder) < 0)
     throw FFmpegException("Could not copy the encoder parameters");
 
@@ -451,10 +445,8 @@ void TCustomFFmpeg::PrepareBitstreamFilters(OutputStreamRecord &output) {
 }
 
 void TCustomFFmpeg::OpenCodecs(RunState &run) {
-  const int encoderRecords = joinMode_ ? run.segmentSize : static_cast<int>(run.outputStreams.size());
-  for (int n = 0; n < encoderRecords; ++n) {
-    OutputStreamRecord &output = run.outputStreams[n];
-    if (!output.encodingNeeded) continue;
+  for (OutputStreamRecord &output : run.outputStreams) {
+    if (!output.encodingNeeded || SharesFirstPartEncoder(output)) continue;
     OutputStreamConfig &config = *output.config;
     AVCodecContext *encoder = config.codec.get();
     const AVCodec *codec =
@@ -496,9 +488,13 @@ void TCustomFFmpeg::OpenCodecs(RunState &run) {
     output.stream->time_base = encoder->time_base;
   }
 
-  // A join opens each input's decoders when its part begins (JoinSegments.cpp).
+  // A join opens each input's decoders when its part begins.
+  if (join_) {
+    join_->OpenDecoders(run, 0);
+    return;
+  }
   for (InputStreamRecord &input : run.inputStreams)
-    if (input.decodingNeeded && (!joinMode_ || input.fileIndex == 0)) OpenDecoder(input);
+    if (input.decodingNeeded) OpenDecoder(input);
 }
 
 void TCustomFFmpeg::CloseDecoder(InputStreamRecord &input) {
@@ -553,9 +549,8 @@ void TCustomFFmpeg::CopyMetadata() {
 
 void TCustomFFmpeg::WriteHeaders(RunState &run) {
   for (OutputStreamRecord &output : run.outputStreams) PrepareBitstreamFilters(output);
-  const std::size_t headers = joinMode_ ? 1 : outputList_.size();
-  for (std::size_t j = 0; j < headers; ++j) {
-    OutputEntry &entry = *outputList_[j];
+  for (std::size_t j = 0; j < outputs_.size(); ++j) {
+    OutputEntry &entry = *outputs_[j];
     DictionaryPtr options;
     if (entry.muxerOptions) ff.av_dict_copy(InOutPtr(options), entry.muxerOptions.get(), 0);
     const int result = ff.avformat_write_header(entry.context.get(), InOutPtr(options));
@@ -593,7 +588,7 @@ void TCustomFFmpeg::SetUp(RunState &run) {
     total += static_cast<int>(output->nb_streams);
   }
   if (outputList_.empty()) throw FFmpegException("At least one output file must be specified");
-  run.segmentSize = static_cast<int>(outputList_[0]->context->nb_streams);
+  if (join_) join_->PrepareRun(static_cast<int>(outputList_[0]->context->nb_streams));
 
   const std::vector<StreamMap> &maps = options_.streamMaps;
   if (!maps.empty() && static_cast<int>(maps.size()) != total)
@@ -617,7 +612,7 @@ void TCustomFFmpeg::SetUp(RunState &run) {
   for (int n = 0; n < total; ++n) {
     OutputStreamRecord &output = run.outputStreams[n];
     InputStreamRecord &source = run.inputStreams[output.sourceIndex];
-    if (!(joinMode_ && output.fileIndex != 0)) {
+    if (!SharesFirstPartEncoder(output)) {
       const AVDictionaryEntry *language =
           ff.av_dict_get(source.stream->metadata, "language", nullptr, 0);
       if (language && !ff.av_dict_get(output.stream->metadata, "language", nullptr, 0))
@@ -632,10 +627,15 @@ void TCustomFFmpeg::SetUp(RunState &run) {
   for (OutputStreamRecord &output : run.outputStreams)
     if (!output.fillOnly) run.inputStreams[output.sourceIndex].outputs.push_back(&output);
 
-  const std::size_t dumps = joinMode_ ? 1 : outputList_.size();
-  for (std::size_t j = 0; j < dumps; ++j)
-    ff.av_dump_format(outputList_[j]->context.get(), static_cast<int>(j),
-                      outputList_[j]->url.c_str(), 1);
+  for (std::size_t j = 0; j < outputs_.size(); ++j)
+    ff.av_dump_format(outputs_[j]->context.get(), static_cast<int>(j), outputs_[j]->url.c_str(), 1);
+  // The number of the output file a record writes to (every part of a join
+  // writes to the one output).
+  auto fileNumber = [this](const OutputStreamRecord &output) {
+    for (std::size_t j = 0; j < outputs_.size(); ++j)
+      if (outputs_[j].get() == output.file) return static_cast<int>(j);
+    return -1;
+  };
   if (options_.verbose >= 0) {
     Log(1, "Stream mapping:");
     for (const OutputStreamRecord &output : run.outputStreams) {
@@ -647,7 +647,7 @@ void TCustomFFmpeg::SetUp(RunState &run) {
         continue;
       }
       Log(1, Format("  Stream #%d.%d -> #%d.%d (%s)", source.fileIndex, source.streamIndex,
-                    joinMode_ ? 0 : output.fileIndex, output.streamIndex, typeName.c_str()));
+                    fileNumber(output), output.streamIndex, typeName.c_str()));
       if (output.sync != &source)
         Log(1, Format(" [sync #%d.%d (%s)]", output.sync->fileIndex, output.sync->streamIndex,
                       typeName.c_str()));
@@ -655,7 +655,7 @@ void TCustomFFmpeg::SetUp(RunState &run) {
   }
 
   OpenCodecs(run);
-  ComputeSegmentEnds(run);
+  if (join_) join_->ComputeEnds(run);
   for (InputStreamRecord &input : run.inputStreams) {
     input.pts = 0;
     input.nextPts = AV_NOPTS_VALUE;
@@ -729,7 +729,7 @@ void TCustomFFmpeg::ClearEngine() {
   CloseInputs();
   inputStreamTotal_ = 0;
   outputStreamTotal_ = 0;
-  joinMode_ = false;
+  join_.reset();
   filtersInUse_ = false;
   subtitleBuffer_.clear();
   subtitleBuffer_.shrink_to_fit();

@@ -13,6 +13,7 @@
 
 #include "engine/CustomFFmpeg.h"
 #include "engine/FormatText.h"
+#include "engine/JoinParts.h"
 #include "engine/RunState.h"
 #include "libav/FFmpegException.h"
 #include "libav/FFmpegLoader.h"
@@ -142,6 +143,12 @@ bool AddTurnFilters(AVFilterGraph *graph, const TDisplayTurn &turn, AVFilterCont
 }
 
 }  // namespace
+
+TCustomFFmpeg::TBands TCustomFFmpeg::BandsOf(const OutputStreamRecord &output) const {
+  if (join_)
+    if (const std::optional<TBands> bands = join_->PartBands(output.fileIndex)) return *bands;
+  return {options_.padTop, options_.padBottom, options_.padLeft, options_.padRight};
+}
 
 void TCustomFFmpeg::PreprocessVideoFrame(InputStreamRecord &source, AVFrame *frame) {
   ++decodedPictures_;
@@ -305,7 +312,8 @@ void TCustomFFmpeg::EncodeVideo(OutputStreamRecord &output, InputStreamRecord &s
                                 AVFrame *decoded) {
   AVFrame *frame = ConformPicture(output, decoded);
   if (!frame) {
-    if (options_.exitOnError) throw FFmpegException("Cannot get resampling context");
+    if (options_.exitOnError)
+      throw FFmpegException("Cannot get resampling context", source.fileIndex);
     Log(0, "Cannot get resampling context");
     return;
   }
@@ -319,7 +327,7 @@ void TCustomFFmpeg::EncodeVideo(OutputStreamRecord &output, InputStreamRecord &s
   const int added = ff.av_buffersrc_add_frame_flags(output.filterSource, frame,
                                                     AV_BUFFERSRC_FLAG_KEEP_REF);
   frame->pts = pts;
-  if (added < 0) throw FFmpegException("Error while feeding the filtergraph");
+  if (added < 0) throw FFmpegException("Error while feeding the filtergraph", source.fileIndex);
   if (!output.filteredFrame) output.filteredFrame.reset(ff.av_frame_alloc());
   AVFrame *filtered = output.filteredFrame.get();
   if (!filtered) throw FFmpegException("av_malloc fail");
@@ -327,7 +335,7 @@ void TCustomFFmpeg::EncodeVideo(OutputStreamRecord &output, InputStreamRecord &s
     const FrameContentsGuard encoded(filtered);
     AVCodecContext *enc = output.config->codec.get();
     // A joined part after the first keeps the shape the encoder was opened with.
-    if (filtered->sample_aspect_ratio.num > 0 && !(joinMode_ && output.fileIndex != 0))
+    if (filtered->sample_aspect_ratio.num > 0 && !SharesFirstPartEncoder(output))
       enc->sample_aspect_ratio = filtered->sample_aspect_ratio;
     EncodePicture(output, source, filtered);
   }
@@ -401,7 +409,7 @@ void TCustomFFmpeg::EncodePicture(OutputStreamRecord &output, InputStreamRecord 
       if (!cropped) ff.av_frame_unref(crop);
     }
     if (!cropped) {
-      if (o.exitOnError) throw FFmpegException("error cropping picture");
+      if (o.exitOnError) throw FFmpegException("error cropping picture", source.fileIndex);
       Log(0, "error cropping picture");
       return;
     }

@@ -123,8 +123,9 @@ int main(int argc, char **argv) {
     }
   if (!MayWriteOutput(arguments)) return 1;
 
-  const velmora::CommandTaskResult result =
-      velmora::RunCommandTask(engine, arguments.line, arguments.join);
+  velmora::CommandLine line = arguments.line;
+  if (arguments.join) line.steps.insert(line.steps.begin(), {velmora::CommandStep::Option, "join", ""});
+  const velmora::CommandTaskResult result = velmora::RunCommandTask(engine, line);
   EndProgressLine();
   if (!result.error.empty()) std::cerr << result.error << "\n";
   if (!result.opened || !result.error.empty()) return 1;

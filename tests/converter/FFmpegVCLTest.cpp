@@ -477,6 +477,83 @@ TEST_F(ConverterTest, StopTasksFromAHandlerOfASequentialRunEndsEveryTask) {
   }
 }
 
+// Removing every task while a threaded run goes on: from the main thread,
+// which waits for the removed tasks, and from a task's progress handler,
+// which cannot. Either way the removed tasks are silent from the call on,
+// the run's end comes once, before the call returns, and the component
+// runs new tasks afterwards.
+TEST_F(ConverterTest, RemovingAllTasksDuringAThreadedRunEndsTheRunOnceAndSilencesThem) {
+  for (const bool fromHandler : {false, true}) {
+    SCOPED_TRACE(fromHandler ? "from a progress handler" : "from the main thread");
+    component.RemoveAllTasks();
+    AddCopyTasks(4);
+    component.SetProgressInterval(100);
+    // Three tasks run, the fourth waits for a thread; those held stop at
+    // their first check. From the handler, task 0 runs to its last report.
+    for (int i = fromHandler ? 1 : 0; i < 3; ++i) component.Task(i).RunControl().Pause();
+    EventLog events(component);
+    std::atomic<bool> returned{false};
+    std::atomic<int> lateEvents{0};
+    std::atomic<int> removals{0};
+    const auto late = [&] {
+      if (returned) ++lateEvents;
+    };
+    component.OnLog = [&, inner = component.OnLog](int i, TLogLevel l, const std::string &m) {
+      late();
+      inner(i, l, m);
+    };
+    component.OnTerminate = [&, inner = component.OnTerminate](int i, bool f, bool e,
+                                                                const std::string &m) {
+      late();
+      inner(i, f, e, m);
+    };
+    component.OnProgress = [&](int index, int, int, int, float, float, std::int64_t, int) {
+      late();
+      if (!fromHandler || index != 0 || removals++ > 0) return;
+      component.RemoveAllTasks();
+      // Still under the event lock: no other handler ran in between.
+      returned = true;
+    };
+    component.StartTasks(3);
+    if (!fromHandler) {
+      for (int i = 0; i < 3; ++i) component.Task(i).RunControl().WaitUntilHolding();
+      component.RemoveAllTasks();
+      returned = true;
+    }
+    events.WaitForRunEnd();
+    // Frees the tasks a handler removed, once their threads have ended: no
+    // event of theirs can come after this.
+    component.RemoveAllTasks();
+    EXPECT_EQ(component.TaskCount(), 0);
+    EXPECT_EQ(events.TerminateOrder(), std::vector<int>{-1});
+    EXPECT_EQ(lateEvents, 0);
+  }
+  AddCopyTask("after.mpg");
+  EventLog events(component);
+  component.StartTasks(2);
+  events.WaitForRunEnd();
+  EXPECT_EQ(events.TerminateOrder(), (std::vector<int>{0, -1}));
+  EXPECT_TRUE(events.Terminates()[0].finished);
+}
+
+// Deleting a task that waits for a thread: the run neither starts it nor
+// waits for it, and ends once the others have.
+TEST_F(ConverterTest, DeletingAWaitingTaskTakesItOutOfTheRun) {
+  AddCopyTasks(3);
+  component.Task(0).RunControl().Pause();
+  EventLog events(component);
+  component.StartTasks(1);
+  component.Task(0).RunControl().WaitUntilHolding();
+  component.DeleteTask(1);
+  ASSERT_EQ(component.TaskCount(), 2);
+  component.ResumeTasks();
+  events.WaitForRunEnd();
+  EXPECT_EQ(events.TerminateOrder(), (std::vector<int>{0, 1, -1}));
+  for (const auto &t : events.Terminates()) EXPECT_TRUE(t.finished) << t.index;
+  EXPECT_FALSE(fs::exists(dir.file("out1.mpg")));
+  EXPECT_TRUE(fs::exists(dir.file("out2.mpg")));
+}
+
 TEST_F(ConverterTest, DestroyingTheComponentStartsNoWaitingTask) {
   std::mutex lock;
   std::vector<int> ended;

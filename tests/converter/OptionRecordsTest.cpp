@@ -179,7 +179,7 @@ TEST_F(OptionRecords, OutputFieldsBecomeEngineOptions) {
   output_.DurationMs = 1500;
   output_.JoinInputs = true;
 
-  EXPECT_TRUE(ApplyOutputOptions(task_, "/out/a.mpg", &output_));
+  ApplyOutputOptions(task_, "/out/a.mpg", &output_);
   EXPECT_EQ(output_.FileName, "/out/a.mpg");
   EXPECT_EQ(task_.OutputOptions.VideoTag, "XVID");
   const TOptionState &s = task_.Options();
@@ -231,6 +231,7 @@ TEST_F(OptionRecords, OutputFieldsBecomeEngineOptions) {
   EXPECT_EQ(s.totalOutputDuration, 1500);
   EXPECT_TRUE(s.metadata.empty());
   EXPECT_EQ(s.recordingTimestamp, 0);  // Timestamp -1: none
+  EXPECT_TRUE(s.join);
 }
 
 TEST_F(OptionRecords, DefaultsLeaveTheEngineDefaults) {
@@ -239,9 +240,10 @@ TEST_F(OptionRecords, DefaultsLeaveTheEngineDefaults) {
   output_.FileName = "x";
   output_.AudioVolume = 3;
   InitOutputOptions(output_);  // a used record is reset too
-  EXPECT_FALSE(ApplyOutputOptions(task_, "/out/a.mpg", &output_));
+  ApplyOutputOptions(task_, "/out/a.mpg", &output_);
   const TOptionState &s = task_.Options();
   const TOptionState &d = fresh.Options();
+  EXPECT_EQ(s.join, d.join);
   EXPECT_EQ(s.audioVolume, d.audioVolume);
   EXPECT_EQ(s.audioChannels, d.audioChannels);
   EXPECT_EQ(s.audioSampleRate, d.audioSampleRate);

@@ -78,8 +78,8 @@ TEST_F(DecodeSideTest, JoinModeDrainsAndReusesTheDecodersPerInput) {
   CountingEngine engine;
   std::vector<std::string> args = {"-i", first, "-i", second};
   args.insert(args.end(), reencode.begin(), reencode.end());
-  args.push_back(dir.file("joined.avi"));
-  const test::TaskResult result = test::RunTask(engine, args, true);
+  args.insert(args.end(), {"-join", dir.file("joined.avi")});
+  const test::TaskResult result = test::RunTask(engine, args);
   ExpectRunThrough(result);
   ASSERT_EQ(engine.videoPts.size(), 30u);
   // The second input's clock goes on where the first one ended.

@@ -87,8 +87,8 @@ class EncodePathTest : public ::testing::Test {
   }
   std::string File(const std::string &name) const { return dir_.file(name); }
   // Runs one task and expects it to finish.
-  TaskResult Run(const std::vector<std::string> &args, bool join = false) {
-    TaskResult result = RunTask(args, join);
+  TaskResult Run(const std::vector<std::string> &args) {
+    TaskResult result = RunTask(args);
     EXPECT_TRUE(result.opened && result.finished) << result.error;
     return result;
   }

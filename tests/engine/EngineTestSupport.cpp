@@ -136,23 +136,24 @@ bool TaskResult::Logged(const std::string &part) const {
   return false;
 }
 
-TaskResult RunTask(TCustomFFmpeg &engine, const std::vector<std::string> &args, bool join) {
+TaskResult RunTask(TCustomFFmpeg &engine, const std::vector<std::string> &args) {
   TaskResult result;
   engine.OnLog = [&result](int level, const std::string &text) {
     result.log.emplace_back(level, text);
   };
   const CommandLine line = ParseCommandLine(args, TCustomFFmpeg::OptionTakesValue);
   EXPECT_TRUE(line.error.empty()) << line.error;
-  const CommandTaskResult run = RunCommandTask(engine, line, join);
+  const CommandTaskResult run = RunCommandTask(engine, line);
   result.opened = run.opened;
   result.finished = run.finished;
   result.error = run.error;
+  result.failedInput = run.failedInput;
   return result;
 }
 
-TaskResult RunTask(const std::vector<std::string> &args, bool join) {
+TaskResult RunTask(const std::vector<std::string> &args) {
   TCustomFFmpeg engine;
-  return RunTask(engine, args, join);
+  return RunTask(engine, args);
 }
 
 std::vector<std::string> ClipArgs(double seconds, const std::vector<std::string> &codecArgs,

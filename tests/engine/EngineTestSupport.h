@@ -42,17 +42,18 @@ MediaSummary Summarize(const std::string &file, bool decode = true);
 struct TaskResult {
   bool opened = false;   // every input and the output were opened
   std::string error;     // LastError of a failed open, or the exception text
+  int failedInput = -1;  // the input the engine's error names
   bool finished = false;
   std::vector<std::pair<int, std::string>> log;
   bool Logged(const std::string &part) const;
 };
 
 // Runs a command line of the converter tool ([options] -i IN ... [options]
-// OUT) through `engine`: options in order, inputs and the output opened,
-// Transcode, then the closing and clearing of the engine, as the converter
-// component does.
-TaskResult RunTask(TCustomFFmpeg &engine, const std::vector<std::string> &args, bool join = false);
-TaskResult RunTask(const std::vector<std::string> &args, bool join = false);
+// OUT, with -join before OUT to join the inputs) through `engine`: options
+// in order, inputs and the output opened, Transcode, then the closing and
+// clearing of the engine, as the converter component does.
+TaskResult RunTask(TCustomFFmpeg &engine, const std::vector<std::string> &args);
+TaskResult RunTask(const std::vector<std::string> &args);
 
 // Collects what the library logs at `level` and more important levels while
 // it lives (one at a time), then restores the library's own log handling.

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -173,33 +174,51 @@ void SlowEachPicture(TCustomFFmpeg &engine, int milliseconds) {
   };
 }
 
+// The engine decides on a picture's preview after the hook has seen the
+// picture and before the preview arrives, all on the run's thread, by the
+// steady clock. So, whatever the machine's load, two previews were decided
+// more than 0.1 s apart when the second arrived more than 0.1 s after the
+// hook ended on the first one's picture; and a picture without a preview
+// had its hook end at most 0.1 s after the last preview arrived.
 TEST_F(HookedEncodeTest, PreviewsOfARunAreThrottled) {
   const std::string source = Source(3);
   TCustomFFmpeg engine;
-  SlowEachPicture(engine, 8);  // 75 pictures: at least 0.6 s
   using Clock = std::chrono::steady_clock;
-  std::vector<Clock::time_point> arrivals;
-  std::vector<int> frameNumbers;
+  std::map<int, Clock::time_point> hookEnds;  // by frame number
+  engine.CustomHookInstalled = true;
+  engine.OnCustomHook = [&](TBitmap &, bool &, bool &update, std::int64_t, int frameNumber) {
+    update = false;
+    // 75 pictures of at least 8 ms each: previews more than 0.1 s apart
+    // cannot all fall on the first picture.
+    const auto until = Clock::now() + std::chrono::milliseconds(8);
+    while (Clock::now() < until) {
+    }
+    hookEnds[frameNumber] = Clock::now();
+  };
+  std::map<int, Clock::time_point> arrivals;  // by frame number
   engine.OnPreviewBitmapReceiver = [&](const TBitmap &bitmap, int frameNumber, std::int64_t) {
     EXPECT_EQ(bitmap.Width, kWidth);
-    arrivals.push_back(Clock::now());
-    frameNumbers.push_back(frameNumber);
+    arrivals[frameNumber] = Clock::now();
   };
   engine.PreviewFlags = 2;
-  const Clock::time_point start = Clock::now();
   Encode(engine, source);
-  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  ASSERT_FALSE(arrivals.empty());
-  EXPECT_EQ(frameNumbers.front(), 1);
-  // The engine decides more than 0.1 s apart, so the run holds at most one
-  // preview per 0.1 s. An arrival is timed after the picture's conversion,
-  // whose length varies on a loaded machine, so two arrivals can be a little
-  // closer than the decisions were; unthrottled they would be one picture
-  // (8 ms) apart.
-  EXPECT_LE(arrivals.size(), 1 + static_cast<std::size_t>(seconds / 0.1));
-  for (std::size_t i = 1; i < arrivals.size(); ++i)
-    EXPECT_GT(arrivals[i] - arrivals[i - 1], std::chrono::milliseconds(50));
-  EXPECT_GE(arrivals.size(), 3u);
+  ASSERT_EQ(hookEnds.size(), 3u * kRate);
+  ASSERT_GE(arrivals.size(), 2u);
+  EXPECT_EQ(arrivals.begin()->first, 1);
+  const auto interval = std::chrono::milliseconds(100);
+  auto last = arrivals.begin();
+  for (const auto &[frame, hookEnd] : hookEnds) {
+    if (frame == last->first) continue;
+    const auto preview = arrivals.find(frame);
+    if (preview == arrivals.end()) {
+      EXPECT_LE(hookEnd - last->second, interval + std::chrono::microseconds(1))
+          << "picture " << frame << " was due a preview";
+      continue;
+    }
+    EXPECT_GT(preview->second - hookEnds.at(last->first), interval)
+        << "previews of pictures " << last->first << " and " << frame;
+    last = preview;
+  }
 }
 
 // A preview window the user closes while it shows its third picture.

@@ -42,9 +42,9 @@ TEST_F(JoinPartsTest, EachPartHasItsBandsItsLengthAndWhatItLacksFilled) {
   const std::string out = dir.file("joined.avi");
   const TaskResult result = test::RunTask(
       {"-join_duration", "1", "-i", red, "-join_pad", "0:0:80:80", "-join_duration", "0.6", "-i",
-       blue, "-join_duration", "0.5", "-i", tone, "-s", "320x240", "-r", "25", "-vcodec", "mpeg4",
-       "-qscale", "2", "-ar", "44100", "-ac", "2", "-acodec", "pcm_s16le", "-async", "1", out},
-      true);
+       blue, "-join_duration", "0.5", "-i", tone, "-join", "-s", "320x240", "-r", "25", "-vcodec",
+       "mpeg4", "-qscale", "2", "-ar", "44100", "-ac", "2", "-acodec", "pcm_s16le", "-async", "1",
+       out});
   ASSERT_TRUE(result.opened && result.finished) << result.error;
 
   // 25 + 15 + 13 pictures (half a picture rounds up), and the sound exactly

@@ -98,9 +98,10 @@ TEST_F(SetupMessagesTest, JoinModeTakesOneOutputOnly) {
   ASSERT_TRUE(engine.OpenInputFile(input));
   engine.SetOption("vcodec", "copy");
   engine.SetOption("acodec", "copy");
-  EXPECT_EQ(engine.OpenOutputFile(dir.file("joined.mpg"), true), 2);
+  engine.SetOption("join", "");
+  EXPECT_EQ(engine.OpenOutputFile(dir.file("joined.mpg")), 2);
   EXPECT_TRUE(engine.JoinMode());
-  EXPECT_EQ(engine.OpenOutputFile(dir.file("second.mpg"), true), -1);
+  EXPECT_EQ(engine.OpenOutputFile(dir.file("second.mpg")), -1);
   EXPECT_EQ(engine.LastError(), "Cannot join more than one output file.");
   engine.ClearEngine();
   // Nothing was written: the opened output is removed again.

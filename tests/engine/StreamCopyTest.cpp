@@ -137,7 +137,9 @@ TEST_F(StreamCopyTest, JoinModeAppendsTheInputsInTurn) {
       totalDuration = total;
     };
     const std::string output = dir.file(c.output);
-    const test::TaskResult result = test::RunTask(engine, CopyArgs(inputs, output), true);
+    std::vector<std::string> args = CopyArgs(inputs, output);
+    args.insert(args.end() - 1, "-join");
+    const test::TaskResult result = test::RunTask(engine, args);
     ASSERT_TRUE(result.finished) << result.error;
     const MediaSummary out = test::Summarize(output);
     const StreamSummary *video = out.Find(AVMEDIA_TYPE_VIDEO);
