@@ -25,7 +25,9 @@ constexpr const char *kMarkerPrefix = ".velmora-merge-";
 constexpr const char *kMarkerSuffix = ".claims";
 
 // A process's start time in clock ticks since boot ("" when it does not run),
-// which tells a process from a later one that got the same id.
+// which tells a process from a later one that got the same id. A process
+// that has ended and only waits to be reaped (a zombie, which it stays for
+// good where nothing reaps orphans) runs no more.
 std::string StartTimeOf(long pid) {
   std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
   std::string text;
@@ -35,8 +37,9 @@ std::string StartTimeOf(long pid) {
   if (close == std::string::npos) return {};
   std::istringstream fields(text.substr(close + 2));
   std::string field;
-  // Field 22 of the line is the 20th after the name.
-  for (int i = 0; i < 20 && fields >> field; ++i) {
+  // The first is the state; field 22 of the line is the 20th after the name.
+  if (!(fields >> field) || field == "Z" || field == "X") return {};
+  for (int i = 1; i < 20 && fields >> field; ++i) {
   }
   return field;
 }

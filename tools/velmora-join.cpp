@@ -28,6 +28,7 @@
 #include "merge/PresetChoice.h"
 #include "merge/SourceDescriptions.h"
 #include "merge/SourceOrder.h"
+#include "tools/BatchCommand.h"
 #include "tools/CommandLinePlatform.h"
 #include "tools/JoinArguments.h"
 #include "tools/JoinListener.h"
@@ -402,6 +403,9 @@ int Join(const TJoinArguments &args) {
 }  // namespace
 
 int main(int argc, char *argv[]) {
+  // Many merges (--batch, --make-batch) are a form of their own.
+  if (const std::vector<std::string> words(argv + 1, argv + argc); IsBatchCommand(words))
+    return RunBatchCommand(words);
   TJoinArguments args;
   try {
     args = ReadJoinArguments(std::vector<std::string>(argv + 1, argv + argc));
