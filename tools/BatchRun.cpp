@@ -164,7 +164,8 @@ bool TBatchRun::SettledEarlier(const TBatchMerge &merge) {
   }
   if (output.empty()) return false;
   Say(merge, "skipped: done in an earlier run: " + output);
-  ReportOwn(merge, {0, "skipped", output, check, "done in an earlier run", {}, "finished"});
+  ReportOwn(merge, {0, "skipped", output, check == "none" ? "" : check, "done in an earlier run",
+                    {}, "finished"});
   ++counts_.Earlier;
   return true;
 }
@@ -213,8 +214,10 @@ void TBatchRun::Finish(TRunning &running) {
   TChildProcess &child = *running.Child;
   const TChildReport report = ReadChildReport(running.Report);
   const TOutputPrint print = PrintOfOutput(report.Output);
-  const bool passed = child.ExitStatus() == 0 && report.Status == 0 && report.Check == "passed" &&
-                      print.Size >= 0;
+  // velmora-join's status 0 says the output passed its check; a road that
+  // reports no check of its own (null) is taken at that word.
+  const bool passed = child.ExitStatus() == 0 && report.Status == 0 && report.Outcome == "done" &&
+                      (report.Check == "passed" || report.Check.empty()) && print.Size >= 0;
   std::string ended = child.EndSignal() ? "ended by signal " + std::to_string(child.EndSignal())
                                         : "ended with status " + std::to_string(child.ExitStatus());
   if (report.Read)
@@ -225,7 +228,7 @@ void TBatchRun::Finish(TRunning &running) {
   try {
     if (passed) {
       state_.Put({merge.Number, merge.Identity, TStateRecord::TStage::Done, UtcNow(),
-                  report.Output, print, report.Check, {}});
+                  report.Output, print, report.Check.empty() ? "none" : report.Check, {}});
       ++counts_.Done;
       return;
     }

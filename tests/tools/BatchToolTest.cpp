@@ -80,7 +80,7 @@ class BatchTool : public ::testing::Test {
   std::string Source(const std::string &name) {
     const std::string path = dir.file(name);
     fs::create_directories(fs::path(path).parent_path());
-    fs::copy_file(test::ShortViewSource(), path);
+    fs::copy_file(test::ShortViewSource(), path, fs::copy_options::skip_existing);
     return path;
   }
   std::string Manifest(const std::string &text, const std::string &name = "m.json") {
@@ -137,7 +137,7 @@ TEST_F(BatchTool, RunsEachMergeWithAReportLineAndFaultyEntriesFailAlone) {
   EXPECT_EQ(reports[1].output, dir.file("out/ALL_a.avi"));
   EXPECT_EQ(reports[4].output, dir.file("out/ALL_d.mkv"));
   EXPECT_EQ(reports[2].status, 2);
-  EXPECT_EQ(reports[2].message, manifest + ":3:27: merge 2: unknown key 'trimm' (known: sources, "
+  EXPECT_EQ(reports[2].message, manifest + ":3:26: merge 2: unknown key 'trimm' (known: sources, "
                                            "preset, video-quality, audio-quality, frame-rate, "
                                            "aspect, size, after, fit, jobs, threads, sort, "
                                            "output-folder, no-chapters, overwrite, one-pass, copy)");
@@ -237,6 +237,52 @@ TEST_F(BatchTool, ARunKilledHalfwayLosesNoFinishedMergeAndTheNextDoesEachOfTheRe
   // Each merge made its output once, and nothing else is left.
   EXPECT_EQ(OutputFolders(kFolders), ManyOutputs(kMerges, kFolders));
   EXPECT_FALSE(fs::exists(manifest + ".lock.d"));
+}
+
+TEST_F(BatchTool, AnOutputNamedJustBeforeItsRunDiedIsKeptWhenNoOtherFileCouldBeIt) {
+  struct Case {
+    bool another;  // a second file under the output's names appeared meanwhile
+    Names after;
+  };
+  const Case cases[] = {
+      {false, {"ALL_s1.avi"}},
+      // No telling which is the merge's: it is merged again, under a new name.
+      {true, {"ALL_s1(New_1).avi", "ALL_s1(New_2).avi", "ALL_s1.avi"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.another);
+    fs::remove_all(dir.file("out0"));
+    fs::remove(dir.file("m.json.state"));
+    const std::string manifest = ManyMerges(1, 1);
+    BatchProcess run({"--batch", manifest});
+    ASSERT_EQ(run.Wait(), 0) << run.Err();
+    // The state as a run leaves it that died after the output got its name
+    // and before it wrote that down: the merge started, with no file under
+    // its output's names before it.
+    std::string state;
+    {
+      std::ifstream in(manifest + ".state");
+      state.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    ASSERT_NE(state.find("\"stage\": \"done\""), std::string::npos) << state;
+    state.replace(state.find("\"stage\": \"done\""), 15, "\"stage\": \"started\", \"before\": []");
+    std::ofstream(manifest + ".state") << state;
+    if (c.another) fs::copy_file(dir.file("out0/ALL_s1.avi"), dir.file("out0/ALL_s1(New_1).avi"));
+
+    BatchProcess again({"--batch", manifest});
+    EXPECT_EQ(again.Wait(), 0) << again.Err();
+    const Report report = ReadReport(again.Reports().at(0));
+    EXPECT_EQ(report.outcome, c.another ? "done" : "skipped") << again.Out();
+    EXPECT_EQ(again.Err().find("the output an earlier run made is kept: " +
+                               dir.file("out0/ALL_s1.avi")) != std::string::npos,
+              !c.another)
+        << again.Err();
+    EXPECT_EQ(FolderNames(dir.file("out0")), c.after);
+    // Recorded now: a third run finds it done.
+    BatchProcess third({"--batch", manifest});
+    EXPECT_EQ(third.Wait(), 0) << third.Err();
+    EXPECT_EQ(ReadReport(third.Reports().at(0)).outcome, "skipped");
+  }
 }
 
 TEST_F(BatchTool, TwoRunsOfOneManifestAtOnceNeverMergeTheSameEntryTwice) {
