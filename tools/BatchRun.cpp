@@ -124,6 +124,8 @@ class TBatchRun {
   int stopSignal_ = 0;     // the signal that stopped the run
   std::string fatal_;      // why the run cannot go on (its state cannot be written)
   const std::set<std::string> usage_ = UsageLines();
+  // The merges that had started without an end recorded when the run began.
+  std::set<std::string> unrecorded_;
 };
 
 void TBatchRun::Fail(const TBatchMerge &merge, const std::string &why,
@@ -152,9 +154,16 @@ bool TBatchRun::SettledEarlier(const TBatchMerge &merge) {
     }
   }
   if (output.empty() && started) {
-    const TOutputNames names(merge);
-    output = UnrecordedOutput(names, started->Before, taken);
+    output = UnrecordedOutput(TOutputNames(merge), started->Before, taken);
     if (output.empty()) return false;
+    // Another merge that had started unrecorded when this run began, into
+    // the same folder under the same names, may have made it: no telling
+    // whose it is, and it is merged again.
+    const std::string name = fs::path(output).filename().string();
+    for (const TBatchMerge &other : manifest_.Merges)
+      if (other.Identity != merge.Identity && unrecorded_.contains(other.Identity) &&
+          other.OutputFolder == merge.OutputFolder && TOutputNames(other).Matches(name))
+        return false;
     // Only an output that passed its check gets its name.
     check = "passed";
     TStateRecord done{merge.Number, merge.Identity, TStateRecord::TStage::Done, UtcNow(), output,
@@ -307,7 +316,11 @@ int TBatchRun::Run() {
       merges.push_back(&merge);
   counts_.Merges = static_cast<int>(merges.size());
   try {
-    state_.ReadAll();
+    const std::vector<TStateRecord> records = state_.ReadAll();
+    for (const TStateRecord &record : records)
+      if (record.Stage == TStateRecord::TStage::Started) unrecorded_.insert(record.Identity);
+    for (const TStateRecord &record : records)
+      if (record.Stage == TStateRecord::TStage::Done) unrecorded_.erase(record.Identity);
   } catch (const TStateError &error) {
     std::fprintf(stderr, "velmora-join: %s\n", error.what());
     return kFailedStatus;

@@ -239,49 +239,68 @@ TEST_F(BatchTool, ARunKilledHalfwayLosesNoFinishedMergeAndTheNextDoesEachOfTheRe
   EXPECT_FALSE(fs::exists(manifest + ".lock.d"));
 }
 
-TEST_F(BatchTool, AnOutputNamedJustBeforeItsRunDiedIsKeptWhenNoOtherFileCouldBeIt) {
+// The state as a run leaves it that died after the outputs got their names
+// and before it wrote that down: each merge started, with no file under its
+// output's names before it.
+void ForgetTheEnds(const std::string &manifest) {
+  std::string state;
+  {
+    std::ifstream in(manifest + ".state");
+    state.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  const std::string done = "\"stage\": \"done\"";
+  ASSERT_NE(state.find(done), std::string::npos) << state;
+  for (std::size_t at; (at = state.find(done)) != std::string::npos;)
+    state.replace(at, done.size(), "\"stage\": \"started\", \"before\": []");
+  std::ofstream(manifest + ".state") << state;
+}
+
+TEST_F(BatchTool, AnOutputNamedJustBeforeItsRunDiedIsKeptWhenNothingElseCouldHaveMadeIt) {
   struct Case {
-    bool another;  // a second file under the output's names appeared meanwhile
+    const char *what;
+    Names second;  // the sources of a second merge into the same folder
+    std::vector<std::string> remove;  // outputs gone before the run died
+    std::vector<std::string> add;     // files under the outputs' names since
+    std::set<int> mergedAgain;
     Names after;
   };
   const Case cases[] = {
-      {false, {"ALL_s1.avi"}},
-      // No telling which is the merge's: it is merged again, under a new name.
-      {true, {"ALL_s1(New_1).avi", "ALL_s1(New_2).avi", "ALL_s1.avi"}},
+      {"the one new file is the merge's", {"s2.mpg"}, {}, {}, {}, {"ALL_s1.avi", "ALL_s2.avi"}},
+      {"two new files: no telling which",
+       {"s2.mpg"},
+       {},
+       {"ALL_s1(New_1).avi"},
+       {1},
+       {"ALL_s1(New_1).avi", "ALL_s1(New_2).avi", "ALL_s1.avi", "ALL_s2.avi"}},
+      {"another merge under the same names may have made it",
+       {"sub/s1.mpg"},
+       {"ALL_s1(New_1).avi"},
+       {},
+       {1, 2},
+       {"ALL_s1(New_1).avi", "ALL_s1(New_2).avi", "ALL_s1.avi"}},
   };
   for (const Case &c : cases) {
-    SCOPED_TRACE(c.another);
-    fs::remove_all(dir.file("out0"));
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir.file("out"));
     fs::remove(dir.file("m.json.state"));
-    const std::string manifest = ManyMerges(1, 1);
+    Source("s1.mpg"), Source("s2.mpg"), Source("sub/s1.mpg");
+    const std::string manifest =
+        Manifest("[{\"sources\": [\"s1.mpg\"], \"output-folder\": \"out\"},\n {\"sources\": [\"" +
+                 c.second[0] + "\"], \"output-folder\": \"out\"}]");
     BatchProcess run({"--batch", manifest});
     ASSERT_EQ(run.Wait(), 0) << run.Err();
-    // The state as a run leaves it that died after the output got its name
-    // and before it wrote that down: the merge started, with no file under
-    // its output's names before it.
-    std::string state;
-    {
-      std::ifstream in(manifest + ".state");
-      state.assign(std::istreambuf_iterator<char>(in), {});
-    }
-    ASSERT_NE(state.find("\"stage\": \"done\""), std::string::npos) << state;
-    state.replace(state.find("\"stage\": \"done\""), 15, "\"stage\": \"started\", \"before\": []");
-    std::ofstream(manifest + ".state") << state;
-    if (c.another) fs::copy_file(dir.file("out0/ALL_s1.avi"), dir.file("out0/ALL_s1(New_1).avi"));
+    ForgetTheEnds(manifest);
+    for (const std::string &name : c.remove) fs::remove(dir.file("out/" + name));
+    for (const std::string &name : c.add) fs::copy_file(dir.file("out/ALL_s1.avi"), dir.file("out/" + name));
 
     BatchProcess again({"--batch", manifest});
     EXPECT_EQ(again.Wait(), 0) << again.Err();
-    const Report report = ReadReport(again.Reports().at(0));
-    EXPECT_EQ(report.outcome, c.another ? "done" : "skipped") << again.Out();
-    EXPECT_EQ(again.Err().find("the output an earlier run made is kept: " +
-                               dir.file("out0/ALL_s1.avi")) != std::string::npos,
-              !c.another)
-        << again.Err();
-    EXPECT_EQ(FolderNames(dir.file("out0")), c.after);
-    // Recorded now: a third run finds it done.
+    EXPECT_EQ(WithOutcome(ReportsOf(again), "done"), c.mergedAgain) << again.Err();
+    EXPECT_EQ(FolderNames(dir.file("out")), c.after);
+    // Recorded now: a third run finds both done.
     BatchProcess third({"--batch", manifest});
     EXPECT_EQ(third.Wait(), 0) << third.Err();
-    EXPECT_EQ(ReadReport(third.Reports().at(0)).outcome, "skipped");
+    EXPECT_EQ(WithOutcome(ReportsOf(third), "skipped"), (std::set<int>{1, 2})) << third.Err();
   }
 }
 
