@@ -21,7 +21,8 @@ constexpr int kUsageStatus = 2;
 void ReadShard(const std::string &value, TBatchCommand &command) {
   const auto slash = value.find('/');
   const auto whole = [](const std::string &text, int &number) {
-    if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos)
+    if (text.empty() || text.size() > 6 ||
+        text.find_first_not_of("0123456789") != std::string::npos)
       return false;
     number = std::stoi(text);
     return true;
@@ -88,7 +89,8 @@ TBatchCommand ReadBatchCommand(const std::vector<std::string> &args) {
       } else {
         std::string given = value();
         choiceArgs.insert(choiceArgs.end(), {name, given});
-        if (choice->Kind == TChoiceKind::Path) given = fs::absolute(given).lexically_normal().string();
+        if (choice->Kind == TChoiceKind::Path)
+          given = fs::absolute(given).lexically_normal().string();
         text = JsonString(given);
       }
       command.Choices.emplace_back(choice->Key, text);

@@ -33,9 +33,9 @@ std::optional<TChapterName> CameraChapter(const std::string &stem, const std::st
   const std::string upper = AsciiUpper(stem);
   if (upper.size() == 8 && upper.rfind("GOPR", 0) == 0 && Digits(upper, 4, 4))
     return TChapterName{"GP" + upper.substr(4) + extension, 0, false};
-  const bool chaptered = upper.size() == 8 && Digits(upper, 2, 6) &&
-                         (upper.rfind("GH", 0) == 0 || upper.rfind("GX", 0) == 0 ||
-                          upper.rfind("GP", 0) == 0);
+  const bool chaptered =
+      upper.size() == 8 && Digits(upper, 2, 6) &&
+      (upper.rfind("GH", 0) == 0 || upper.rfind("GX", 0) == 0 || upper.rfind("GP", 0) == 0);
   if (!chaptered) return std::nullopt;
   return TChapterName{upper.substr(0, 2) + upper.substr(4) + extension,
                       std::stoll(upper.substr(2, 2)), false};

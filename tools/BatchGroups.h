@@ -28,9 +28,9 @@ struct TRecordingFile {
 
 // What a file's name says of the recording it belongs to.
 struct TChapterName {
-  std::string Series;     // the same for every file of one recording
-  std::int64_t Chapter;   // the file's place in it
-  bool Running;           // a running number: a gap in it starts another recording
+  std::string Series;    // the same for every file of one recording
+  std::int64_t Chapter;  // the file's place in it
+  bool Running;          // a running number: a gap in it starts another recording
 };
 
 std::optional<TChapterName> ChapterNameOf(const std::string &fileName);

@@ -38,7 +38,8 @@ TFileLock::TFileLock(const std::string &path, TWait wait) : path_(path) {
     }
     // The holder before us may have removed the file after we opened it:
     // then the lock is on a file nobody else will look at, and we try again.
-    struct stat held {}, named {};
+    struct stat held {
+    }, named{};
     if (::fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 &&
         held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
       fd_ = fd;
@@ -51,7 +52,8 @@ TFileLock::TFileLock(const std::string &path, TWait wait) : path_(path) {
 TFileLock::~TFileLock() { Release(); }
 
 TFileLock::TFileLock(TFileLock &&other) noexcept
-    : path_(std::move(other.path_)), fd_(std::exchange(other.fd_, -1)),
+    : path_(std::move(other.path_)),
+      fd_(std::exchange(other.fd_, -1)),
       error_(std::move(other.error_)) {}
 
 TFileLock &TFileLock::operator=(TFileLock &&other) noexcept {

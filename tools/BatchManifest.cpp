@@ -39,8 +39,8 @@ void AddChoice(const TBatchChoice &choice, const TJsonMember &member, const fs::
   const TJsonValue &value = member.Value;
   using TKind = TJsonValue::TKind;
   const auto wrong = [&](const std::string &takes) {
-    throw TEntryFault{value.Place, Quoted(member.Key) + " takes " + takes + ", not " +
-                                       JsonKindName(value.Kind)};
+    throw TEntryFault{value.Place,
+                      Quoted(member.Key) + " takes " + takes + ", not " + JsonKindName(value.Kind)};
   };
   switch (choice.Kind) {
     case TChoiceKind::Flag:
@@ -76,17 +76,18 @@ void ReadSources(const TJsonValue &sources, const fs::path &folder, TBatchMerge 
   if (sources.Items.empty()) throw TEntryFault{sources.Place, "'sources' is empty"};
   for (const TJsonValue &source : sources.Items) {
     if (source.Kind != TJsonValue::TKind::String || source.Text.empty())
-      throw TEntryFault{source.Place, std::string("a source is a path, not ") +
-                                          (source.Kind == TJsonValue::TKind::String
-                                               ? "an empty string"
-                                               : JsonKindName(source.Kind))};
+      throw TEntryFault{source.Place,
+                        std::string("a source is a path, not ") +
+                            (source.Kind == TJsonValue::TKind::String ? "an empty string"
+                                                                      : JsonKindName(source.Kind))};
     merge.Sources.push_back(Absolute(source.Text, folder));
   }
 }
 
 void ReadEntry(const TJsonValue &entry, const fs::path &folder, TBatchMerge &merge) {
   if (entry.Kind != TJsonValue::TKind::Object)
-    throw TEntryFault{entry.Place, std::string("a merge is an object, not ") + JsonKindName(entry.Kind)};
+    throw TEntryFault{entry.Place,
+                      std::string("a merge is an object, not ") + JsonKindName(entry.Kind)};
   const TJsonValue *sources = entry.Find("sources");
   if (!sources) throw TEntryFault{entry.Place, "no 'sources'"};
   std::vector<std::string> choices;
@@ -94,8 +95,8 @@ void ReadEntry(const TJsonValue &entry, const fs::path &folder, TBatchMerge &mer
     if (member.Key == "sources") continue;
     const TBatchChoice *choice = FindChoiceByKey(member.Key);
     if (!choice)
-      throw TEntryFault{member.KeyPlace, "unknown key " + Quoted(member.Key) + " (known: " +
-                                             ChoiceKeys() + ")"};
+      throw TEntryFault{member.KeyPlace,
+                        "unknown key " + Quoted(member.Key) + " (known: " + ChoiceKeys() + ")"};
     AddChoice(*choice, member, folder, choices, merge.OutputFolder);
     if (member.Key == "preset") merge.Preset = member.Value.Text;
   }
@@ -105,7 +106,8 @@ void ReadEntry(const TJsonValue &entry, const fs::path &folder, TBatchMerge &mer
   merge.Arguments.insert(merge.Arguments.end(), {"--output-folder", merge.OutputFolder, "--"});
   merge.Arguments.insert(merge.Arguments.end(), merge.Sources.begin(), merge.Sources.end());
   TContentHash hash;
-  for (const std::string &argument : merge.Arguments) hash.Add(argument), hash.Add(std::string_view("\0", 1));
+  for (const std::string &argument : merge.Arguments)
+    hash.Add(argument), hash.Add(std::string_view("\0", 1));
   merge.Identity = hash.Hex();
 }
 
@@ -134,7 +136,8 @@ TBatchManifest ParseManifest(std::string_view text, const std::string &path,
       // Two entries that ask for the same merge would make the same output.
       for (const TBatchMerge &earlier : manifest.Merges)
         if (earlier.Identity == merge.Identity)
-          throw TEntryFault{entry.Place, "the same merge as merge " + std::to_string(earlier.Number)};
+          throw TEntryFault{entry.Place,
+                            "the same merge as merge " + std::to_string(earlier.Number)};
     } catch (const TEntryFault &fault) {
       merge.Error = PlaceText(path, fault.Place) + ": merge " + std::to_string(merge.Number) +
                     ": " + fault.What;
@@ -153,7 +156,8 @@ TBatchManifest ReadManifest(const std::string &path, const std::string &currentF
   std::ifstream in(path, std::ios::binary);
   if (!in) throw TManifestError("cannot read the manifest " + path + ": " + std::strerror(errno));
   const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (in.bad()) throw TManifestError("cannot read the manifest " + path + ": " + std::strerror(errno));
+  if (in.bad())
+    throw TManifestError("cannot read the manifest " + path + ": " + std::strerror(errno));
   return ParseManifest(text, path, currentFolder);
 }
 

@@ -23,7 +23,7 @@ struct TBatchMerge {
   // A hash of the arguments: the merge is known by it, wherever it stands
   // in the manifest; an edited entry is another merge.
   std::string Identity;
-  std::string Error;     // why the entry cannot run ("m.json:4:7: merge 2: ..."); empty when it can
+  std::string Error;  // why the entry cannot run ("m.json:4:7: merge 2: ..."); empty when it can
 };
 
 struct TBatchManifest {

@@ -24,8 +24,7 @@ constexpr std::size_t kSampleBytes = 1 << 20;
 
 std::string Nanoseconds(const struct timespec &time) {
   char text[40];
-  std::snprintf(text, sizeof text, "%lld.%09ld", static_cast<long long>(time.tv_sec),
-                time.tv_nsec);
+  std::snprintf(text, sizeof text, "%lld.%09ld", static_cast<long long>(time.tv_sec), time.tv_nsec);
   return text;
 }
 
@@ -97,8 +96,8 @@ bool TOutputNames::Matches(const std::string &fileName) const {
     if (rest.substr(0, mark.size()) != mark || rest.size() < mark.size() + 2 || rest.back() != ')')
       continue;
     const std::string_view number = rest.substr(mark.size(), rest.size() - mark.size() - 1);
-    if (number[0] != '0' && std::all_of(number.begin(), number.end(),
-                                        [](char c) { return c >= '0' && c <= '9'; }))
+    if (number[0] != '0' &&
+        std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; }))
       return true;
   }
   return false;

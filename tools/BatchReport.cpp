@@ -18,16 +18,15 @@ std::string ChildReportLine(int merge, std::string_view report) {
 }
 
 std::string OwnReportLine(int merge, const TOwnReport &report) {
-  std::string json = "{\"merge\": " + std::to_string(merge) + ", \"status\": " +
-                     (report.Status ? std::to_string(*report.Status) : "null") +
+  std::string json = "{\"merge\": " + std::to_string(merge) +
+                     ", \"status\": " + (report.Status ? std::to_string(*report.Status) : "null") +
                      ", \"outcome\": " + JsonString(report.Outcome) + ", \"road\": null" +
                      ", \"output\": " + OrNull(report.Output) +
                      ", \"duration\": null, \"size\": null, \"check\": " + OrNull(report.Check) +
                      ", \"message\": " + OrNull(report.Message) + ", \"sources\": [";
   for (std::size_t i = 0; i < report.Sources.size(); ++i)
     json += (i ? ", " : "") + std::string("{\"path\": ") + JsonString(report.Sources[i]) +
-            ", \"state\": " + JsonString(report.SourceState) +
-            ", \"seconds\": 0, \"error\": null}";
+            ", \"state\": " + JsonString(report.SourceState) + ", \"seconds\": 0, \"error\": null}";
   return json + "]}";
 }
 

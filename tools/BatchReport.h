@@ -26,13 +26,13 @@ struct TOwnReport {
 std::string OwnReportLine(int merge, const TOwnReport &report);
 
 struct TBatchCounts {
-  int Merges = 0;     // in the run (its shard)
-  int Done = 0;       // merged and passed the check in this run
+  int Merges = 0;  // in the run (its shard)
+  int Done = 0;    // merged and passed the check in this run
   int Failed = 0;
-  int Earlier = 0;    // skipped: done in an earlier run, output unchanged
-  int Elsewhere = 0;  // skipped: another run is merging it
-  int Stopped = 0;    // stopped by a Ctrl+C
-  int NotStarted = 0; // not started after a Ctrl+C
+  int Earlier = 0;     // skipped: done in an earlier run, output unchanged
+  int Elsewhere = 0;   // skipped: another run is merging it
+  int Stopped = 0;     // stopped by a Ctrl+C
+  int NotStarted = 0;  // not started after a Ctrl+C
 
   int Skipped() const { return Earlier + Elsewhere; }
 };

@@ -71,6 +71,29 @@ std::set<std::string> UsageLines() {
   return lines;
 }
 
+// The records of a merge that starts, and of one whose output is finished.
+TStateRecord StartedRecord(const TBatchMerge &merge) {
+  TStateRecord record;
+  record.Merge = merge.Number;
+  record.Identity = merge.Identity;
+  record.Stage = TStateRecord::TStage::Started;
+  record.At = UtcNow();
+  record.Before = TOutputNames(merge).Existing();
+  return record;
+}
+TStateRecord DoneRecord(const TBatchMerge &merge, const std::string &output,
+                        const TOutputPrint &print, const std::string &check) {
+  TStateRecord record;
+  record.Merge = merge.Number;
+  record.Identity = merge.Identity;
+  record.Stage = TStateRecord::TStage::Done;
+  record.At = UtcNow();
+  record.Output = output;
+  record.Print = print;
+  record.Check = check;
+  return record;
+}
+
 // A merge whose velmora-join runs.
 struct TRunning {
   const TBatchMerge *Merge = nullptr;
@@ -101,9 +124,19 @@ class TBatchRun {
     std::fputs((line + "\n").c_str(), stdout);
     std::fflush(stdout);
   }
-  void ReportOwn(const TBatchMerge &merge, TOwnReport report) const {
+  // A report of a merge the batch ended itself; its sources are finished
+  // when it has an output.
+  void ReportOwn(const TBatchMerge &merge, std::optional<int> status, const std::string &outcome,
+                 const std::string &message, const std::string &output = {},
+                 const std::string &check = {}) const {
+    TOwnReport report;
+    report.Status = status;
+    report.Outcome = outcome;
+    report.Output = output;
+    report.Check = check;
+    report.Message = message;
     report.Sources = merge.Sources;
-    if (report.SourceState.empty()) report.SourceState = "waiting";
+    report.SourceState = output.empty() ? "waiting" : "finished";
     Print(OwnReportLine(merge.Number, report));
   }
 
@@ -121,17 +154,16 @@ class TBatchRun {
   const std::string locks_;
   std::vector<std::unique_ptr<TRunning>> running_;
   TBatchCounts counts_;
-  int stopSignal_ = 0;     // the signal that stopped the run
-  std::string fatal_;      // why the run cannot go on (its state cannot be written)
+  int stopSignal_ = 0;  // the signal that stopped the run
+  std::string fatal_;   // why the run cannot go on (its state cannot be written)
   const std::set<std::string> usage_ = UsageLines();
   // The merges that had started without an end recorded when the run began.
   std::set<std::string> unrecorded_;
 };
 
-void TBatchRun::Fail(const TBatchMerge &merge, const std::string &why,
-                     std::optional<int> status) {
+void TBatchRun::Fail(const TBatchMerge &merge, const std::string &why, std::optional<int> status) {
   Say(merge, why);
-  ReportOwn(merge, {status, "failed", "", "", why, {}, ""});
+  ReportOwn(merge, status, "failed", why);
   ++counts_.Failed;
 }
 
@@ -166,15 +198,12 @@ bool TBatchRun::SettledEarlier(const TBatchMerge &merge) {
         return false;
     // Only an output that passed its check gets its name.
     check = "passed";
-    TStateRecord done{merge.Number, merge.Identity, TStateRecord::TStage::Done, UtcNow(), output,
-                      PrintOfOutput(output), check, {}};
-    state_.Put(done);
+    state_.Put(DoneRecord(merge, output, PrintOfOutput(output), check));
     Say(merge, "the output an earlier run made is kept: " + output);
   }
   if (output.empty()) return false;
   Say(merge, "skipped: done in an earlier run: " + output);
-  ReportOwn(merge, {0, "skipped", output, check == "none" ? "" : check, "done in an earlier run",
-                    {}, "finished"});
+  ReportOwn(merge, 0, "skipped", "done in an earlier run", output, check == "none" ? "" : check);
   ++counts_.Earlier;
   return true;
 }
@@ -185,18 +214,17 @@ void TBatchRun::Begin(const TBatchMerge &merge) {
   running->Merge = &merge;
   running->Lock = TFileLock((fs::path(locks_) / ("merge-" + merge.Identity + ".lock")).string(),
                             TFileLock::TWait::No);
-  if (running->Lock.Failed()) return Fail(merge, "cannot lock the merge: " + running->Lock.Error(), {});
+  if (running->Lock.Failed())
+    return Fail(merge, "cannot lock the merge: " + running->Lock.Error(), {});
   if (!running->Lock.Held()) {
     Say(merge, "skipped: running in another run");
-    ReportOwn(merge, {{}, "skipped", "", "", "running in another run", {}, ""});
+    ReportOwn(merge, std::nullopt, "skipped", "running in another run");
     ++counts_.Elsewhere;
     return;
   }
   try {
     if (SettledEarlier(merge)) return;
-    TStateRecord started{merge.Number, merge.Identity, TStateRecord::TStage::Started, UtcNow(),
-                         {}, {}, {}, TOutputNames(merge).Existing()};
-    state_.Put(started);
+    state_.Put(StartedRecord(merge));
   } catch (const TStateError &error) {
     fatal_ = error.what();
     return Fail(merge, fatal_, {});
@@ -213,8 +241,8 @@ void TBatchRun::Begin(const TBatchMerge &merge) {
     }
     return;
   }
-  Say(merge, "started: " + std::to_string(merge.Sources.size()) + " files into " +
-                 merge.OutputFolder);
+  Say(merge,
+      "started: " + std::to_string(merge.Sources.size()) + " files into " + merge.OutputFolder);
   running_.push_back(std::move(running));
 }
 
@@ -232,13 +260,13 @@ void TBatchRun::Finish(TRunning &running) {
   if (report.Read)
     Print(ChildReportLine(merge.Number, running.Report));
   else
-    ReportOwn(merge, {child.EndSignal() ? std::nullopt : std::optional<int>(child.ExitStatus()),
-                      "failed", "", "", "the merge " + ended + " without a report", {}, ""});
+    ReportOwn(merge, child.EndSignal() ? std::nullopt : std::optional<int>(child.ExitStatus()),
+              "failed", "the merge " + ended + " without a report");
   try {
     if (passed) {
-      state_.Put({merge.Number, merge.Identity, TStateRecord::TStage::Done, UtcNow(),
-                  report.Output, print, report.Check.empty() ? "none" : report.Check, {}});
       ++counts_.Done;
+      state_.Put(
+          DoneRecord(merge, report.Output, print, report.Check.empty() ? "none" : report.Check));
       return;
     }
     // A merge that reported its end published nothing; one that did not may
@@ -247,6 +275,7 @@ void TBatchRun::Finish(TRunning &running) {
   } catch (const TStateError &error) {
     fatal_ = error.what();
     Say(merge, fatal_);
+    if (passed) return;
   }
   if (report.Outcome == "stopped" || (stopSignal_ && child.ExitStatus() == kInterruptedStatus)) {
     ++counts_.Stopped;

@@ -166,8 +166,9 @@ TBatchState::TBatchState(const std::string &manifestPath, int index, int count)
   path_ = manifestPath;
   if (count > 1) path_ += kShardMark + std::to_string(index) + "-of-" + std::to_string(count);
   path_ += kStateSuffix;
-  lock_ = (fs::path(BatchLockFolder(manifestPath)) / (fs::path(path_).filename().string() + ".lock"))
-              .string();
+  lock_ =
+      (fs::path(BatchLockFolder(manifestPath)) / (fs::path(path_).filename().string() + ".lock"))
+          .string();
 }
 
 std::vector<TStateRecord> TBatchState::ReadAll() const {
@@ -181,9 +182,9 @@ std::vector<TStateRecord> TBatchState::ReadAll() const {
     if (entry.path().string() == path_ || name.rfind(prefix, 0) != 0) continue;
     const std::string rest = name.substr(prefix.size());
     const bool whole = rest == kStateSuffix;
-    const bool shard = rest.rfind(kShardMark, 0) == 0 && rest.size() > std::strlen(kStateSuffix) &&
-                       rest.compare(rest.size() - std::strlen(kStateSuffix),
-                                    std::string::npos, kStateSuffix) == 0;
+    const bool shard =
+        rest.rfind(kShardMark, 0) == 0 && rest.size() > std::strlen(kStateSuffix) &&
+        rest.compare(rest.size() - std::strlen(kStateSuffix), std::string::npos, kStateSuffix) == 0;
     if (!whole && !shard) continue;
     std::vector<TStateRecord> theirs = ReadStateFile(entry.path().string());
     records.insert(records.end(), theirs.begin(), theirs.end());

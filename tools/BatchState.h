@@ -19,8 +19,8 @@ namespace velmora {
 
 struct TStateRecord {
   enum class TStage { Started, Done };
-  int Merge = 0;          // its place in the manifest when it was recorded
-  std::string Identity;   // the hash of its entry
+  int Merge = 0;         // its place in the manifest when it was recorded
+  std::string Identity;  // the hash of its entry
   TStage Stage = TStage::Started;
   std::string At;  // when, in UTC ("2024-05-01T10:00:00Z")
   // Done: the output, how it was, and its check's verdict.

@@ -50,9 +50,9 @@ class MakeBatch : public ::testing::Test {
 
   // A 0.4-second MP4 with `tag` as a container tag.
   static std::string Clip(const std::string &tag) {
-    return test::SharedMedia("batch-clip.mp4",
-                             {"-f", "lavfi", "-i", "testsrc2=s=64x48:r=25:d=0.4", "-f", "lavfi",
-                              "-i", "sine=d=0.4", "-c:v", "mpeg4", "-c:a", "aac", "-metadata", tag});
+    return test::SharedMedia(
+        "batch-clip.mp4", {"-f", "lavfi", "-i", "testsrc2=s=64x48:r=25:d=0.4", "-f", "lavfi", "-i",
+                           "sine=d=0.4", "-c:v", "mpeg4", "-c:a", "aac", "-metadata", tag});
   }
   static fs::file_time_type FileTime(const std::string &utc) {
     std::tm parts{};
@@ -82,8 +82,8 @@ class MakeBatch : public ::testing::Test {
 };
 
 TEST_F(MakeBatch, GroupsEachRecordingsChaptersAndEachDaysClipsInTheOrderTheyWereRecorded) {
-  test::BatchProcess make({"--make-batch", camera.string(), "-p", "4", "--copy=auto", "-o",
-                           dir.file("out")});
+  test::BatchProcess make(
+      {"--make-batch", camera.string(), "-p", "4", "--copy=auto", "-o", dir.file("out")});
   ASSERT_EQ(make.Wait(), 0) << make.Err();
   std::vector<std::string> choices;
   EXPECT_EQ(GroupsOf(make.Out(), &choices),
@@ -107,9 +107,9 @@ TEST_F(MakeBatch, GroupsEachRecordingsChaptersAndEachDaysClipsInTheOrderTheyWere
   for (const auto &entry : fs::directory_iterator(dir.file("out")))
     outputs.push_back(entry.path().filename().string());
   std::sort(outputs.begin(), outputs.end());
-  EXPECT_EQ(outputs, (std::vector<std::string>{"ALL_GH010123.mp4", "ALL_GH010124.mp4",
-                                                "ALL_GX010125.mp4", "ALL_VID_20240501_001.mp4",
-                                                "ALL_VID_20240502_001.mp4"}));
+  EXPECT_EQ(outputs,
+            (std::vector<std::string>{"ALL_GH010123.mp4", "ALL_GH010124.mp4", "ALL_GX010125.mp4",
+                                      "ALL_VID_20240501_001.mp4", "ALL_VID_20240502_001.mp4"}));
 }
 
 TEST_F(MakeBatch, GroupsByThePausesBetweenRecordings) {

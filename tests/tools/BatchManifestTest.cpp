@@ -35,8 +35,7 @@ TEST(BatchManifest, MakesEachEntryIntoACommandLineWithAbsolutePaths) {
   EXPECT_EQ(second.Preset, "4");
   EXPECT_EQ(second.Arguments,
             (Words{"--json", "--preset", "4", "--one-pass", "--copy=auto", "--size", "176x144",
-                   "--threads", "1", "--output-folder", "/videos/out", "--",
-                   "/videos/sub/d.mkv"}));
+                   "--threads", "1", "--output-folder", "/videos/out", "--", "/videos/sub/d.mkv"}));
   EXPECT_EQ(manifest.Merges[2].Arguments,
             (Words{"--json", "--copy", "--no-chapters", "--output-folder", "/abs/out", "--",
                    "/videos/e.avi"}));
@@ -107,7 +106,8 @@ TEST(BatchManifest, AFileThatIsNoJsonArrayIsRefusedWhole) {
   const std::pair<std::string, std::string> cases[] = {
       {"[{\"sources\": [\"a.mp4\"]},\n {\"sources\": [\"b.mp4\"]]",
        "/videos/m.json:2:23: expected ',' or '}', not ']'"},
-      {"{\"sources\": [\"a.mp4\"]}", "/videos/m.json:1:1: a manifest is an array of merges, not an object"},
+      {"{\"sources\": [\"a.mp4\"]}",
+       "/videos/m.json:1:1: a manifest is an array of merges, not an object"},
       {"", "/videos/m.json:1:1: no JSON value"},
   };
   for (const auto &[text, message] : cases) {

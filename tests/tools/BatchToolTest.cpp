@@ -137,17 +137,19 @@ TEST_F(BatchTool, RunsEachMergeWithAReportLineAndFaultyEntriesFailAlone) {
   EXPECT_EQ(reports[1].output, dir.file("out/ALL_a.avi"));
   EXPECT_EQ(reports[4].output, dir.file("out/ALL_d.mkv"));
   EXPECT_EQ(reports[2].status, 2);
-  EXPECT_EQ(reports[2].message, manifest + ":3:26: merge 2: unknown key 'trimm' (known: sources, "
-                                           "preset, video-quality, audio-quality, frame-rate, "
-                                           "aspect, size, after, fit, jobs, threads, sort, "
-                                           "output-folder, no-chapters, overwrite, one-pass, copy)");
+  EXPECT_EQ(reports[2].message, manifest +
+                                    ":3:26: merge 2: unknown key 'trimm' (known: sources, "
+                                    "preset, video-quality, audio-quality, frame-rate, "
+                                    "aspect, size, after, fit, jobs, threads, sort, "
+                                    "output-folder, no-chapters, overwrite, one-pass, copy)");
   EXPECT_EQ(reports[3].status, 2);
   EXPECT_EQ(reports[3].message, "no such file: " + dir.file("gone.mpg"));
   EXPECT_EQ(reports[5].status, 2);
   EXPECT_EQ(reports[5].message.rfind("unknown preset '99'", 0), 0u) << reports[5].message;
   // Each merge's progress under its place; the counts last.
-  for (const char *line : {"[merge 1/5] [1/2] a.mpg: done in ", "[merge 4/5] [join] ended after ",
-                           "[merge 2/5] " /* its fault */, "[merge 3/5] velmora-join: no such file"})
+  for (const char *line :
+       {"[merge 1/5] [1/2] a.mpg: done in ", "[merge 4/5] [join] ended after ",
+        "[merge 2/5] " /* its fault */, "[merge 3/5] velmora-join: no such file"})
     EXPECT_NE(run.Err().find(line), std::string::npos) << line << "\n" << run.Err();
   EXPECT_EQ(run.LastError(), "velmora-join: 5 merges: 2 done, 3 failed, 0 skipped");
   EXPECT_EQ(FolderNames(dir.file("out")), (Names{"ALL_a.avi", "ALL_d.mkv"}));
@@ -258,7 +260,7 @@ void ForgetTheEnds(const std::string &manifest) {
 TEST_F(BatchTool, AnOutputNamedJustBeforeItsRunDiedIsKeptWhenNothingElseCouldHaveMadeIt) {
   struct Case {
     const char *what;
-    Names second;  // the sources of a second merge into the same folder
+    Names second;                     // the sources of a second merge into the same folder
     std::vector<std::string> remove;  // outputs gone before the run died
     std::vector<std::string> add;     // files under the outputs' names since
     std::set<int> mergedAgain;
@@ -291,7 +293,8 @@ TEST_F(BatchTool, AnOutputNamedJustBeforeItsRunDiedIsKeptWhenNothingElseCouldHav
     ASSERT_EQ(run.Wait(), 0) << run.Err();
     ForgetTheEnds(manifest);
     for (const std::string &name : c.remove) fs::remove(dir.file("out/" + name));
-    for (const std::string &name : c.add) fs::copy_file(dir.file("out/ALL_s1.avi"), dir.file("out/" + name));
+    for (const std::string &name : c.add)
+      fs::copy_file(dir.file("out/ALL_s1.avi"), dir.file("out/" + name));
 
     BatchProcess again({"--batch", manifest});
     EXPECT_EQ(again.Wait(), 0) << again.Err();
@@ -388,8 +391,8 @@ TEST_F(BatchTool, CtrlCStopsEveryRunningMergeAndLeavesNoUnfinishedFile) {
 TEST_F(BatchTool, RefusesABadManifestOrCommandLineBeforeMergingAnything) {
   Source("a.mpg");
   const std::string good = Manifest(R"([{"sources": ["a.mpg"], "output-folder": "out"}])");
-  const std::string broken =
-      Manifest("[\n  {\"sources\": [\"a.mpg\"], \"output-folder\": \"out\"}\n  {}\n]", "broken.json");
+  const std::string broken = Manifest(
+      "[\n  {\"sources\": [\"a.mpg\"], \"output-folder\": \"out\"}\n  {}\n]", "broken.json");
   const std::string object = Manifest(R"({"sources": ["a.mpg"]})", "object.json");
   struct Case {
     std::vector<std::string> args;

@@ -48,7 +48,7 @@ TEST(JsonReader, ReadsEveryKindOfValue) {
       {"{}", "{}"},
       {"[1, [2, []], {\"a\": {}}]", "[1,[2,[]],{a:{}}]"},
       {"{\"b\": 1, \"a\": [true, null]}", "{b:1,a:[true,null]}"},  // members keep their order
-      {"\xEF\xBB\xBF[1]", "[1]"},  // a byte order mark first
+      {"\xEF\xBB\xBF[1]", "[1]"},                                  // a byte order mark first
   };
   for (const auto &[text, dump] : cases) {
     SCOPED_TRACE(text);
@@ -105,9 +105,10 @@ TEST(JsonReader, RefusesWhatIsNotStrictJsonSayingWhere) {
       {"\"\\ud83c\\u0041\"", 1, 2, "a high surrogate without a low one"},
       {"\"\\udfac\"", 1, 2, "a low surrogate without a high one"},
       {"\"\xC3(\"", 1, 2, "a byte that is not UTF-8 (0xc3)"},
-      {"\"\xC0\xAF\"", 1, 2, "a byte that is not UTF-8 (0xc0)"},       // overlong
-      {"\"\xED\xA0\x80\"", 1, 2, "a byte that is not UTF-8 (0xed)"},   // a surrogate's bytes
-      {"[\"\xE4\xB8\xAD\" 1]", 1, 6, "expected ',' or ']', not '1'"},  // after a character of 3 bytes
+      {"\"\xC0\xAF\"", 1, 2, "a byte that is not UTF-8 (0xc0)"},      // overlong
+      {"\"\xED\xA0\x80\"", 1, 2, "a byte that is not UTF-8 (0xed)"},  // a surrogate's bytes
+      {"[\"\xE4\xB8\xAD\" 1]", 1, 6,
+       "expected ',' or ']', not '1'"},  // after a character of 3 bytes
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.text);
