@@ -277,7 +277,9 @@ void TBatchRun::Finish(TRunning &running) {
     Say(merge, fatal_);
     if (passed) return;
   }
-  if (report.Outcome == "stopped" || (stopSignal_ && child.ExitStatus() == kInterruptedStatus)) {
+  // Stopped also when the stop came before it could take its own Ctrl+C.
+  const bool interrupted = child.ExitStatus() == kInterruptedStatus || child.EndSignal() == SIGINT;
+  if (report.Outcome == "stopped" || (stopSignal_ && interrupted)) {
     ++counts_.Stopped;
     return;
   }
