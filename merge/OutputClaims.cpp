@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +24,9 @@ namespace {
 
 constexpr const char *kMarkerPrefix = ".velmora-merge-";
 constexpr const char *kMarkerSuffix = ".claims";
+// A marker's new list is written under the marker's name with this added,
+// then renamed over it.
+constexpr const char *kUpdateSuffix = ".new";
 
 // A process's start time in clock ticks since boot ("" when it does not run),
 // which tells a process from a later one that got the same id. A process
@@ -133,10 +137,16 @@ void TOutputClaims::WriteMarker() {
     fs::remove(marker_, error);
     return;
   }
-  const long pid = static_cast<long>(::getpid());
-  std::ofstream out(marker_, std::ios::trunc);
-  out << pid << " " << StartTimeOf(pid) << "\n";
-  for (const TClaim &claim : files_) out << claim.Identity << " " << claim.Name << "\n";
+  // Renamed over the old list once whole, so that a merge killed meanwhile
+  // leaves a list that names its files, never an empty one.
+  const std::string update = marker_ + kUpdateSuffix;
+  {
+    const long pid = static_cast<long>(::getpid());
+    std::ofstream out(update, std::ios::trunc);
+    out << pid << " " << StartTimeOf(pid) << "\n";
+    for (const TClaim &claim : files_) out << claim.Identity << " " << claim.Name << "\n";
+  }
+  fs::rename(update, marker_, error);
 }
 
 int RemoveDeadMergesLeftovers(const std::string &folder) {
@@ -144,11 +154,23 @@ int RemoveDeadMergesLeftovers(const std::string &folder) {
   std::error_code error;
   for (const auto &entry : fs::directory_iterator(folder, error)) {
     const std::string marker = entry.path().filename().string();
-    if (marker.rfind(kMarkerPrefix, 0) != 0 || FileExtension(marker) != kMarkerSuffix) continue;
+    const std::string update = std::string(kMarkerSuffix) + kUpdateSuffix;
+    const bool updating = marker.size() > update.size() &&
+                          marker.compare(marker.size() - update.size(), update.size(), update) == 0;
+    if (marker.rfind(kMarkerPrefix, 0) != 0 || (FileExtension(marker) != kMarkerSuffix && !updating))
+      continue;
     std::ifstream in(entry.path());
     long pid = 0;
     std::string startTime;
-    if (!(in >> pid >> startTime) || Runs(pid, startTime)) continue;
+    if (!(in >> pid >> startTime)) {
+      // A list cut short names nothing; the process id in its name tells
+      // whether the merge that wrote it still runs.
+      std::error_code gone;
+      if (StartTimeOf(std::atol(marker.c_str() + std::strlen(kMarkerPrefix))).empty())
+        fs::remove(entry.path(), gone);
+      continue;
+    }
+    if (Runs(pid, startTime)) continue;
     std::string line;
     std::getline(in, line);
     std::string identity;

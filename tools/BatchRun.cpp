@@ -34,8 +34,13 @@ namespace {
 constexpr int kFailedStatus = 1;
 constexpr int kUsageStatus = 2;
 constexpr int kInterruptedStatus = 130;
-// The merges run this very program again.
-constexpr const char *kSelf = "/proc/self/exe";
+// The merges run this very program again: by its path, so that they are
+// listed under its name; through /proc/self/exe when that path is gone.
+std::string ThisProgram() {
+  std::error_code error;
+  const fs::path self = fs::read_symlink("/proc/self/exe", error);
+  return !error && fs::exists(self, error) ? self.string() : "/proc/self/exe";
+}
 
 // What a merge's velmora-join report says.
 struct TChildReport {
@@ -159,6 +164,7 @@ class TBatchRun {
   const std::set<std::string> usage_ = UsageLines();
   // The merges that had started without an end recorded when the run began.
   std::set<std::string> unrecorded_;
+  const std::string program_ = ThisProgram();
 };
 
 void TBatchRun::Fail(const TBatchMerge &merge, const std::string &why, std::optional<int> status) {
@@ -231,7 +237,7 @@ void TBatchRun::Begin(const TBatchMerge &merge) {
   }
   std::vector<std::string> argv = {"velmora-join"};
   argv.insert(argv.end(), merge.Arguments.begin(), merge.Arguments.end());
-  running->Child = std::make_unique<TChildProcess>(kSelf, argv);
+  running->Child = std::make_unique<TChildProcess>(program_, argv);
   if (!running->Child->Started()) {
     Fail(merge, running->Child->Error(), {});
     try {
