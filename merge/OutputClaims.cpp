@@ -61,15 +61,18 @@ bool PlainName(const std::string &name) {
 
 // Which file a path names: its inode and, where the file system keeps it,
 // its birth time ("" when there is no such file). A word without spaces.
-std::string IdentityOf(const std::string &path) {
+std::string IdentityAt(int folder, const char *path, int flags) {
   struct statx info {};
-  if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_INO | STATX_BTIME, &info) != 0)
-    return {};
+  if (::statx(folder, path, flags, STATX_INO | STATX_BTIME, &info) != 0) return {};
   std::string identity = std::to_string(info.stx_ino);
   if (info.stx_mask & STATX_BTIME)
     identity += ":" + std::to_string(info.stx_btime.tv_sec) + "." +
                 std::to_string(info.stx_btime.tv_nsec);
   return identity;
+}
+
+std::string IdentityOf(const std::string &path) {
+  return IdentityAt(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW);
 }
 
 }  // namespace
@@ -90,8 +93,30 @@ std::string TOutputClaims::Claim(const std::string &wanted,
                                  std::string &error) {
   std::string claimed;
   int failure = 0;
+  // Where the file system can, the file is made without a name and listed
+  // before it gets one, so that a merge killed at any moment leaves no file
+  // that its list does not name; elsewhere it is listed just after.
+  int unnamed = ::open(fs::path(wanted).parent_path().c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC,
+                       0644);
+  const std::string unnamedIdentity = unnamed >= 0 ? IdentityAt(unnamed, "", AT_EMPTY_PATH) : "";
+  const std::string unnamedPath = "/proc/self/fd/" + std::to_string(unnamed);
   FirstUsableName(wanted, false, [&](const std::string &name, bool) {
     if (!allowed(name)) return false;
+    const std::string plain = fs::path(name).filename().string();
+    if (unnamed >= 0) {
+      files_.push_back({plain, unnamedIdentity});
+      WriteMarker();
+      if (::linkat(AT_FDCWD, unnamedPath.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        claimed = name;
+        return true;
+      }
+      const int why = errno;
+      files_.pop_back();
+      if (why == EEXIST) return false;  // taken: the next name
+      // No name for the unnamed file here: made under its name instead.
+      ::close(unnamed);
+      unnamed = -1;
+    }
     const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) {
       // Taken: the next name. Anything else: no name in this folder will do.
@@ -101,14 +126,15 @@ std::string TOutputClaims::Claim(const std::string &wanted,
     }
     ::close(fd);
     claimed = name;
-    files_.push_back({fs::path(name).filename().string(), IdentityOf(name)});
+    files_.push_back({plain, IdentityOf(name)});
     return true;
   });
+  if (unnamed >= 0) ::close(unnamed);
+  WriteMarker();
   if (claimed.empty()) {
     error = fs::path(wanted).parent_path().string() + ": " + std::strerror(failure);
     return {};
   }
-  WriteMarker();
   return claimed;
 }
 
