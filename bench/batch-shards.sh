@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # A batch split into shards: a manifest of 6 re-encoding merges (two
-# 20-second 640x480 sources each into the AVI preset 0, through the
+# 60-second 640x480 sources each into the AVI preset 0, through the
 # intermediates) run whole as one shard (velmora-join --batch m.json
 # --shard 1/1) and as two shards at once through GNU parallel
 # (parallel velmora-join --batch m.json --shard {}/2 ::: 1 2), alternately.
@@ -23,11 +23,12 @@ fi
 work=out/bench/batch
 mkdir -p "$work"
 for name in a b; do
-  if [ ! -s "$work/source-$name.mpg" ]; then
+  if [ ! -s "$work/source-$name.mpg" ] ||
+    [ "$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$work/source-$name.mpg" | cut -d. -f1)" != 60 ]; then
     echo "Making $work/source-$name.mpg (once)..."
     ffmpeg -hide_banner -nostdin -loglevel error -y \
-      -f lavfi -i "testsrc2=size=640x480:rate=25:duration=20" \
-      -f lavfi -i "sine=frequency=440:duration=20" \
+      -f lavfi -i "testsrc2=size=640x480:rate=25:duration=60" \
+      -f lavfi -i "sine=frequency=440:duration=60" \
       -c:v mpeg2video -b:v 4M -c:a mp2 -b:a 192k "$work/source-$name.mpg"
   fi
 done
