@@ -154,10 +154,10 @@ std::string BatchLockFolder(const std::string &manifestPath) { return manifestPa
 
 std::string UtcNow() {
   const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-  std::tm parts{};
-  gmtime_r(&now, &parts);
+  std::tm calendar{};
+  gmtime_r(&now, &calendar);
   char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &calendar);
   return text;
 }
 

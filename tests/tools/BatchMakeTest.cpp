@@ -55,9 +55,9 @@ class MakeBatch : public ::testing::Test {
                            "sine=d=0.4", "-c:v", "mpeg4", "-c:a", "aac", "-metadata", tag});
   }
   static fs::file_time_type FileTime(const std::string &utc) {
-    std::tm parts{};
-    strptime(utc.c_str(), "%Y-%m-%d %H:%M:%S", &parts);
-    const auto system = std::chrono::system_clock::from_time_t(timegm(&parts));
+    std::tm calendar{};
+    strptime(utc.c_str(), "%Y-%m-%d %H:%M:%S", &calendar);
+    const auto system = std::chrono::system_clock::from_time_t(timegm(&calendar));
     return std::chrono::file_clock::from_sys(system);
   }
 
