@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -23,9 +24,14 @@ namespace {
 
 constexpr const char *kMarkerPrefix = ".velmora-merge-";
 constexpr const char *kMarkerSuffix = ".claims";
+// A marker's new list is written under the marker's name with this added,
+// then renamed over it.
+constexpr const char *kUpdateSuffix = ".new";
 
 // A process's start time in clock ticks since boot ("" when it does not run),
-// which tells a process from a later one that got the same id.
+// which tells a process from a later one that got the same id. A process
+// that has ended and only waits to be reaped (a zombie, which it stays for
+// good where nothing reaps orphans) runs no more.
 std::string StartTimeOf(long pid) {
   std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
   std::string text;
@@ -35,8 +41,9 @@ std::string StartTimeOf(long pid) {
   if (close == std::string::npos) return {};
   std::istringstream fields(text.substr(close + 2));
   std::string field;
-  // Field 22 of the line is the 20th after the name.
-  for (int i = 0; i < 20 && fields >> field; ++i) {
+  // The first is the state; field 22 of the line is the 20th after the name.
+  if (!(fields >> field) || field == "Z" || field == "X") return {};
+  for (int i = 1; i < 20 && fields >> field; ++i) {
   }
   return field;
 }
@@ -54,15 +61,18 @@ bool PlainName(const std::string &name) {
 
 // Which file a path names: its inode and, where the file system keeps it,
 // its birth time ("" when there is no such file). A word without spaces.
-std::string IdentityOf(const std::string &path) {
+std::string IdentityAt(int folder, const char *path, int flags) {
   struct statx info {};
-  if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_INO | STATX_BTIME, &info) != 0)
-    return {};
+  if (::statx(folder, path, flags, STATX_INO | STATX_BTIME, &info) != 0) return {};
   std::string identity = std::to_string(info.stx_ino);
   if (info.stx_mask & STATX_BTIME)
     identity += ":" + std::to_string(info.stx_btime.tv_sec) + "." +
                 std::to_string(info.stx_btime.tv_nsec);
   return identity;
+}
+
+std::string IdentityOf(const std::string &path) {
+  return IdentityAt(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW);
 }
 
 }  // namespace
@@ -83,8 +93,30 @@ std::string TOutputClaims::Claim(const std::string &wanted,
                                  std::string &error) {
   std::string claimed;
   int failure = 0;
+  // Where the file system can, the file is made without a name and listed
+  // before it gets one, so that a merge killed at any moment leaves no file
+  // that its list does not name; elsewhere it is listed just after.
+  int unnamed = ::open(fs::path(wanted).parent_path().c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC,
+                       0644);
+  const std::string unnamedIdentity = unnamed >= 0 ? IdentityAt(unnamed, "", AT_EMPTY_PATH) : "";
+  const std::string unnamedPath = "/proc/self/fd/" + std::to_string(unnamed);
   FirstUsableName(wanted, false, [&](const std::string &name, bool) {
     if (!allowed(name)) return false;
+    const std::string plain = fs::path(name).filename().string();
+    if (unnamed >= 0) {
+      files_.push_back({plain, unnamedIdentity});
+      WriteMarker();
+      if (::linkat(AT_FDCWD, unnamedPath.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        claimed = name;
+        return true;
+      }
+      const int why = errno;
+      files_.pop_back();
+      if (why == EEXIST) return false;  // taken: the next name
+      // No name for the unnamed file here: made under its name instead.
+      ::close(unnamed);
+      unnamed = -1;
+    }
     const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) {
       // Taken: the next name. Anything else: no name in this folder will do.
@@ -94,14 +126,15 @@ std::string TOutputClaims::Claim(const std::string &wanted,
     }
     ::close(fd);
     claimed = name;
-    files_.push_back({fs::path(name).filename().string(), IdentityOf(name)});
+    files_.push_back({plain, IdentityOf(name)});
     return true;
   });
+  if (unnamed >= 0) ::close(unnamed);
+  WriteMarker();
   if (claimed.empty()) {
     error = fs::path(wanted).parent_path().string() + ": " + std::strerror(failure);
     return {};
   }
-  WriteMarker();
   return claimed;
 }
 
@@ -130,10 +163,16 @@ void TOutputClaims::WriteMarker() {
     fs::remove(marker_, error);
     return;
   }
-  const long pid = static_cast<long>(::getpid());
-  std::ofstream out(marker_, std::ios::trunc);
-  out << pid << " " << StartTimeOf(pid) << "\n";
-  for (const TClaim &claim : files_) out << claim.Identity << " " << claim.Name << "\n";
+  // Renamed over the old list once whole, so that a merge killed meanwhile
+  // leaves a list that names its files, never an empty one.
+  const std::string update = marker_ + kUpdateSuffix;
+  {
+    const long pid = static_cast<long>(::getpid());
+    std::ofstream out(update, std::ios::trunc);
+    out << pid << " " << StartTimeOf(pid) << "\n";
+    for (const TClaim &claim : files_) out << claim.Identity << " " << claim.Name << "\n";
+  }
+  fs::rename(update, marker_, error);
 }
 
 int RemoveDeadMergesLeftovers(const std::string &folder) {
@@ -141,11 +180,23 @@ int RemoveDeadMergesLeftovers(const std::string &folder) {
   std::error_code error;
   for (const auto &entry : fs::directory_iterator(folder, error)) {
     const std::string marker = entry.path().filename().string();
-    if (marker.rfind(kMarkerPrefix, 0) != 0 || FileExtension(marker) != kMarkerSuffix) continue;
+    const std::string update = std::string(kMarkerSuffix) + kUpdateSuffix;
+    const bool updating = marker.size() > update.size() &&
+                          marker.compare(marker.size() - update.size(), update.size(), update) == 0;
+    if (marker.rfind(kMarkerPrefix, 0) != 0 || (FileExtension(marker) != kMarkerSuffix && !updating))
+      continue;
     std::ifstream in(entry.path());
     long pid = 0;
     std::string startTime;
-    if (!(in >> pid >> startTime) || Runs(pid, startTime)) continue;
+    if (!(in >> pid >> startTime)) {
+      // A list cut short names nothing; the process id in its name tells
+      // whether the merge that wrote it still runs.
+      std::error_code gone;
+      if (StartTimeOf(std::atol(marker.c_str() + std::strlen(kMarkerPrefix))).empty())
+        fs::remove(entry.path(), gone);
+      continue;
+    }
+    if (Runs(pid, startTime)) continue;
     std::string line;
     std::getline(in, line);
     std::string identity;

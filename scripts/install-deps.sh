@@ -21,6 +21,7 @@ PACKAGES=(
   ffmpeg
   libcurl4-openssl-dev  # the update window's download
   time  # /usr/bin/time: peak memory in the benchmarks
+  parallel  # GNU parallel: the batch shards' benchmark and the README's recipe
   qt6-base-dev        # the window program and its views
   libgl-dev           # OpenGL headers that Qt's Gui module asks for at configure time
   fonts-wqy-microhei  # a CJK font, so the Chinese texts show

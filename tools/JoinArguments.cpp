@@ -123,6 +123,8 @@ const char *JoinUsage() {
          "                    [--copy|--copy=auto] [--one-pass] [--overwrite] [--json]\n"
          "                    [--sort name|time] [--plan] FILE...\n"
          "       velmora-join --list-presets [N]\n"
+         "       velmora-join --batch FILE.json [--parallel N] [--shard K/N]\n"
+         "       velmora-join --make-batch FOLDER [--group-by name|time[=MINUTES]] [options]\n"
          "Joins the files, in the order given, into one file of the chosen output type:\n"
          "ALL_ + the first file's name + the type's extension, in the output folder\n"
          "(default: the current folder); when that file exists the output gets a new\n"
@@ -153,7 +155,28 @@ const char *JoinUsage() {
          "size; nothing is written. With --json the plan is one JSON object. Its exit\n"
          "status is 0, or 2 when a file cannot be opened or --copy alone cannot be made.\n"
          "Exit status: 0 when the output passed its check, 1 when the merge or the check\n"
-         "failed, 2 for a malformed command line, 130 when stopped with Ctrl+C.\n";
+         "failed, 2 for a malformed command line, 130 when stopped with Ctrl+C.\n"
+         "\n"
+         "--batch FILE.json runs the merges of a manifest, a JSON array of objects: each\n"
+         "has \"sources\" (paths in order; relative ones from the manifest's folder) and\n"
+         "any of the options above by their long names (\"preset\": 4, \"one-pass\": true,\n"
+         "\"copy\": \"auto\", \"output-folder\": \"out\"). The merges run one after another,\n"
+         "or --parallel N at once; each one's JSON report is a line on stdout as it ends,\n"
+         "its progress goes to stderr as \"[merge 3/50] ...\", and the last line counts\n"
+         "the merges done, failed and skipped. FILE.json.state records each finished\n"
+         "merge: a second run skips those whose output is there unchanged, removes what\n"
+         "merges that died left, and runs the rest; two runs at once never take the same\n"
+         "merge. --shard K/N runs only merges K, K+N, K+2N, ... (recorded in\n"
+         "FILE.json.shard-K-of-N.state), to share a manifest out over processors or\n"
+         "machines. Exit status: 0 when every merge passed its check (in this run or an\n"
+         "earlier one), 1 when one failed or another run was merging it, 2 for a\n"
+         "manifest that is no JSON array, 130 after Ctrl+C (which stops every merge).\n"
+         "--make-batch FOLDER prints a manifest of the folder's media files in groups,\n"
+         "each a merge: --group-by name (the default) makes one of the chapters of a\n"
+         "recording (GH010123.MP4, GH020123.MP4; VID_0001.mp4, VID_0002.mp4), --group-by\n"
+         "time starts another where more than MINUTES (default 30) pass between one\n"
+         "recording's end and the next one's start. The options given go into every\n"
+         "merge.\n";
 }
 
 int CountOf(const std::string &option, const std::string &value) {

@@ -29,6 +29,7 @@
 #include "merge/SourceDescriptions.h"
 #include "merge/SourceOrder.h"
 #include "merge/WorkCost.h"
+#include "tools/BatchCommand.h"
 #include "tools/CommandLinePlatform.h"
 #include "tools/JoinArguments.h"
 #include "tools/JoinListener.h"
@@ -397,6 +398,9 @@ int Join(const TJoinArguments &args) {
 }  // namespace
 
 int main(int argc, char *argv[]) {
+  // Many merges (--batch, --make-batch) are a form of their own.
+  if (const std::vector<std::string> words(argv + 1, argv + argc); IsBatchCommand(words))
+    return RunBatchCommand(words);
   TJoinArguments args;
   try {
     args = ReadJoinArguments(std::vector<std::string>(argv + 1, argv + argc));

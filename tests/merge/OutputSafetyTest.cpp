@@ -208,5 +208,38 @@ TEST_F(OutputSafetyTest, WhatAKilledMergeLeftGoesAndWhatARunningOneMadeStays) {
   EXPECT_EQ(Contents(Out("b.mpg")), "the user's");
 }
 
+TEST_F(OutputSafetyTest, AMergeKilledWhileWritingItsListLeavesNothingAtTheNext) {
+  // Killed before the whole new list was renamed over the old one, or (as
+  // a list written in place could be) with the list cut to nothing.
+  struct Case {
+    const char *what;
+    bool renamed;  // the list is under its new name; else it is empty
+    std::vector<std::string> left;
+  };
+  const Case cases[] = {{"new list not yet renamed", true, {}},
+                        {"empty list", false, {"a.mpg"}}};  // nothing names a.mpg any more
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(outputFolder);
+    fs::create_directories(outputFolder);
+    ClaimingProcess killed(outputFolder, {"a.mpg"});
+    ASSERT_TRUE(killed.Running());
+    const std::vector<std::string> files = OutputFiles();
+    ASSERT_EQ(files.size(), 2u);
+    const std::string marker = Out(files[0]);
+    ASSERT_EQ(files[0].rfind(".velmora-merge-", 0), 0u) << files[0];
+    if (c.renamed)
+      fs::rename(marker, marker + ".new");
+    else
+      fs::resize_file(marker, 0);
+    // While the merge runs, what it made stays.
+    RemoveDeadMergesLeftovers(outputFolder);
+    EXPECT_EQ(OutputFiles().size(), 2u);
+    killed.Kill();
+    RemoveDeadMergesLeftovers(outputFolder);
+    EXPECT_EQ(OutputFiles(), c.left);
+  }
+}
+
 }  // namespace
 }  // namespace velmora
