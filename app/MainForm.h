@@ -78,6 +78,8 @@ inline constexpr const char *kStatusConverting = "转换中...";
 inline constexpr const char *kStatusPaused = "暂停";
 inline constexpr const char *kStatusStopped = "停止";
 inline constexpr const char *kStatusFinished = "完成";
+// A source the merge could read only in part (cut short, a damaged tail).
+inline constexpr const char *kStatusIncomplete = "不完整";
 
 // The intermediate-format column while one pass is chosen: no intermediate
 // file is made.

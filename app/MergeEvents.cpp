@@ -116,12 +116,22 @@ void TForm1::Ended(const TMergeResultRecord &result) {
     Paused = kNo;
     if (!result.FinalSetupError.empty()) AddLogBlock("***Cannot convert: " + result.FinalSetupError);
     action = suiComboBox1.ItemIndex;
+    const bool kept = result.Outcome == TMergeOutcome::Done ||
+                      result.Outcome == TMergeOutcome::DoneWithWarnings;
     // The bar tells what is left: the whole output, or nothing.
-    suiProgressBar1.Position = result.Outcome == TMergeOutcome::Done ? 100 : 0;
+    suiProgressBar1.Position = kept ? 100 : 0;
+    // A source read short says so in its row.
+    for (std::size_t i = 0; i < result.Sources.size(); ++i) {
+      const int row = RowOfSource(result.Sources[i].Id);
+      if (ReadShort(result.Sources[i]) && AdvListView1.ValidRow(row))
+        AdvListView1.Rows[row].Columns[kColStatus] = kStatusIncomplete;
+    }
     ReportMergeResult(message);
   }
   TellTheDesktop(message);
   if (result.Outcome == TMergeOutcome::Failed) ShowMergeMessage(message, true);
+  if (result.Outcome == TMergeOutcome::DoneWithWarnings)
+    platform_.MessageBox(message, "提示", TMsgButtons::Ok, TMsgIcon::Warning);
   const bool acted = action == kShutDown     ? Button18Click()
                      : action == kOpenFolder ? Button20Click()
                                              : true;

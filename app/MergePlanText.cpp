@@ -66,7 +66,10 @@ std::string RoadText(const TPlanRoad &road) {
 std::string SourceFactsText(const TSourcePlan &source) {
   const TSourceMedia &media = source.Media;
   return Joined({ContainerWord(source.Path, media.Container), VideoFacts(media), AudioFacts(media),
-                 media.DurationUs > 0 ? NumberWord(media.DurationUs / 1e6, 1) + " 秒" : ""},
+                 media.DurationUs > 0 ? NumberWord(media.DurationUs / 1e6, 1) + " 秒" : "",
+                 SeemsCutShort(media) ? "文件可能不完整：数据只到约 " +
+                                            NumberWord(media.DataEndsUs / 1e6, 1) + " 秒"
+                                      : ""},
                 "，");
 }
 

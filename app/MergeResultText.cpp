@@ -79,6 +79,21 @@ std::string CheckPassedText(const std::string &path, const TMergeCheckReport &re
          SizeText(report.sizeBytes) + "）";
 }
 
+std::string ReadShortText(const TMergeResultRecord &result) {
+  std::string text;
+  for (std::size_t i = 0; i < result.Sources.size(); ++i) {
+    const TMergeSource &source = result.Sources[i];
+    if (!ReadShort(source)) continue;
+    if (!text.empty()) text += "；";
+    char seconds[96];
+    std::snprintf(seconds, sizeof seconds, "只能读出 %.1f 秒（文件标明 %.1f 秒）",
+                  static_cast<double>(source.ReadUs) / 1e6,
+                  static_cast<double>(source.Media.DurationUs) / 1e6);
+    text += "第" + std::to_string(i + 1) + "个文件不完整：" + seconds;
+  }
+  return text;
+}
+
 std::string StartFailureLogLine(const TMergeResultRecord &result) {
   switch (result.Failure) {
     case TMergeFailure::CannotOpenSource:
@@ -119,7 +134,10 @@ std::string MergeFailureText(const TMergeResultRecord &result) {
     failure += "第" + std::to_string(row + 1) + "个文件转换失败：" + result.Sources[row].Error + "\n";
   }
   if (!result.FinalSetupError.empty()) return failure + result.FinalSetupError;
-  if (!result.FinalFinished)
+  // An error that a source's line says already (in one pass the output's
+  // task fails with its source's error) is not said twice.
+  const bool said = !result.FinalError.empty() && failure.find(result.FinalError) != std::string::npos;
+  if (!result.FinalFinished && !said)
     return failure + (result.FinalError.empty() ? "输出文件没有转换完成" : result.FinalError);
   if (!failure.empty()) failure.pop_back();
   return failure;
@@ -133,6 +151,9 @@ std::string MergeEndText(const TMergeResultRecord &result) {
       // The stop came when the output was already whole: it was kept.
       return result.StopCameLate ? done + "（停止时合并已完成，已保留输出文件）" : done;
     }
+    case TMergeOutcome::DoneWithWarnings:
+      // What the output lacks comes first: the file is kept, but not whole.
+      return ReadShortText(result) + "；" + CheckPassedText(result.OutputPath, result.Check);
     case TMergeOutcome::Stopped:
       return "合并已停止。";
     default:

@@ -15,6 +15,9 @@ std::string CheckPassedText(const std::string &path, const TMergeCheckReport &re
 // start or read its joined file, which sources failed and why the final
 // file is not what was asked for.
 std::string MergeFailureText(const TMergeResultRecord &result);
+// The sources a merge read short, each with what could be read of it
+// ("第2个文件不完整：只能读出 3.9 秒（文件标明 8.0 秒）"), joined by "；"; "" for none.
+std::string ReadShortText(const TMergeResultRecord &result);
 // The log line of a merge that could not start ("" when it has none).
 std::string StartFailureLogLine(const TMergeResultRecord &result);
 // What the status bar shows when the merge is over.

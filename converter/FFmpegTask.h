@@ -99,6 +99,9 @@ class TFFmpeg : public TCustomFFmpeg {
   // The input (0 for the first) whose file ended the run with an error, or
   // -1 when the error was no input's or there was none.
   int FailedInput() const { return failedInput_; }
+  // How much of each input the last run could read (the engine's
+  // ReadLengthsUs, kept once the run has ended; empty before).
+  std::vector<std::int64_t> LastReadLengthsUs() const;
 
  private:
   TAVProbe probe_;
@@ -112,6 +115,7 @@ class TFFmpeg : public TCustomFFmpeg {
   std::atomic<bool> finishedRun_{false};
   std::atomic<bool> exception_{false};
   std::atomic<int> failedInput_{-1};
+  std::vector<std::int64_t> keptReadLengthsUs_;  // guarded by messageLock_
   std::atomic<bool> workerActive_{false};
   // From Start until the thread that runs the task has let go of it, and
   // that thread meanwhile.

@@ -31,6 +31,11 @@ void TFFmpeg::SetPreviewFlag(int bit, bool on) {
   PreviewFlags = on ? (PreviewFlags | bit) : (PreviewFlags & ~bit);
 }
 
+std::vector<std::int64_t> TFFmpeg::LastReadLengthsUs() const {
+  std::lock_guard<std::mutex> guard(messageLock_);
+  return keptReadLengthsUs_;
+}
+
 std::string TFFmpeg::ExceptionMessage() const {
   std::lock_guard<std::mutex> guard(messageLock_);
   return exceptionMessage_;
@@ -111,6 +116,10 @@ void TFFmpeg::Run() {
     Fail(e.what());
   } catch (...) {
     Fail("The run was ended by an exception of unknown type");
+  }
+  {
+    std::lock_guard<std::mutex> guard(messageLock_);
+    keptReadLengthsUs_ = ReadLengthsUs();
   }
   CloseOpenedCodecs();
   ClearEngine();

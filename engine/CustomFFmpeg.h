@@ -162,6 +162,17 @@ class TCustomFFmpeg {
                                    bool copy);
   // Whether the output joins the inputs (see TJoinParts).
   bool JoinMode() const { return join_ != nullptr; }
+  // How much of each input the last run could read: from the input's start
+  // to the end of its last decoded picture or sound, in microseconds; -1
+  // where it is not known (the input was not read to its end, or nothing of
+  // it was decoded). An exact part or an exact duration whose input holds
+  // clearly less than it says (a file cut short, a damaged tail) ends where
+  // the input's content ends instead of being filled to its stated length.
+  const std::vector<std::int64_t> &ReadLengthsUs() const { return readLengthsUs_; }
+  // How much shorter than it says an input must be to count as cut short:
+  // longer than any frame of picture or sound, so that a whole file whose
+  // last frames end a little before its stated length is never cut.
+  static constexpr std::int64_t kShortReadUs = 250000;
 
   // Looks an encoder (or decoder) up by name, trying the present-day name of
   // a codec the older library called otherwise. No name: success with
@@ -440,6 +451,25 @@ class TCustomFFmpeg {
   int inputStreamTotal_ = 0;   // streams of all inputs (forced-decoder slots)
   int outputStreamTotal_ = 0;  // streams created (forced-encoder slots)
   // The join of the inputs, while the output joins them.
+  // What the last run read of each input (ReadLengthsUs), and, for an exact
+  // duration whose input was cut short, where the output ends instead (-1:
+  // where the duration says).
+  std::vector<std::int64_t> readLengthsUs_;
+  std::int64_t shortEndUs_ = -1;
+  // While reading: where the first input of an exact duration ended, when
+  // that is well short of the duration (-1: it did not).
+  std::int64_t firstInputEndUs_ = -1;
+  // While the decoders give up what they hold at the run's end, the
+  // encoders wait, so that they are drained to the inputs' real ends.
+  bool holdDrain_ = false;
+  // The end of input `fileIndex`'s last decoded picture or sound, in the
+  // engine's clock (-1: nothing of it decoded).
+  std::int64_t DecodedEndUs(const RunState &run, int fileIndex) const;
+  // Whether the run decodes pictures or sound of input `fileIndex`.
+  bool DecodesInput(const RunState &run, int fileIndex) const;
+  // At the run's end, for a run that does not join: what was read of each
+  // input, and where an exact duration ends when its input was cut short.
+  void NoteWhatWasRead(const RunState &run);
   std::unique_ptr<TJoinParts> join_;
   bool filtersInUse_ = false;
   std::string lastError_;
@@ -486,8 +516,10 @@ class TCustomFFmpeg {
   // times, or the end of an exact duration).
   void RepeatLastPicture(OutputStreamRecord &output, int count);
   // -fail_undecodable: a decoded stream of which no packet, or fewer than
-  // half, could be decoded ends the run with an error.
-  void CheckDecodedStreams(const RunState &run) const;
+  // half, could be decoded, or an input read to its end of which nothing
+  // decoded at all, ends the run with an error naming the input. Every
+  // input (-1), or only `fileIndex` (a join's part as it ends).
+  void CheckDecodedStreams(const RunState &run, int fileIndex = -1) const;
   // -fail_undecodable before a run: a picture or sound stream whose format
   // the probe could not tell cannot be decoded at all.
   void CheckDecodableStreams() const;

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "engine/FormatText.h"
 #include "libav/FFmpegException.h"
 #include "libav/FFmpegLoader.h"
 
@@ -70,6 +71,7 @@ void TJoinParts::PrepareRun(int partSize) {
   partSize_ = partSize;
   current_ = 0;
   ends_.clear();
+  readEndsUs_.assign(engine_.inputs_.size(), -1);
   unit_ = kMicroseconds;
   drained_ = false;
 }
@@ -172,6 +174,32 @@ void TJoinParts::EndInput(RunState &run, int part) {
     // threads.
     engine_.CloseDecoder(input);
   }
+  // Where the part's content really ends, for the outputs' side.
+  readEndsUs_[part] = engine_.DecodedEndUs(run, part);
+}
+
+void TJoinParts::EndAtWhatWasRead(RunState &run, int part) {
+  if (engine_.options_.failUndecodable) engine_.CheckDecodedStreams(run, part);
+  const std::int64_t startUs = part == 0 ? 0 : PartEnd(part - 1, kMicroseconds);
+  const std::int64_t readEnd = readEndsUs_[part];
+  if (startUs < 0 || readEnd < 0) return;
+  const std::int64_t read = std::max<std::int64_t>(readEnd - startUs, 0);
+  engine_.readLengthsUs_[part] = read;
+  if (ends_[part] < 0) return;
+  // A part whose input holds clearly less than its stated length ends where
+  // its content ends; the parts after it move up.
+  const std::int64_t start = part == 0 ? 0 : ends_[part - 1];
+  const std::int64_t stated = ends_[part] - start;
+  const std::int64_t held = ff.av_rescale_q_rnd(read, kMicroseconds, unit_, AV_ROUND_NEAR_INF);
+  const std::int64_t margin = ff.av_rescale_q(TCustomFFmpeg::kShortReadUs, kMicroseconds, unit_);
+  if (held >= stated - margin) return;
+  const std::int64_t missing = stated - held;
+  for (std::size_t k = part; k < ends_.size() && ends_[k] >= 0; ++k) ends_[k] -= missing;
+  if (engine_.options_.verbose >= 0)
+    engine_.Log(1, Format("%s holds %.2f s of pictures and sound where it says %.2f s: its part "
+                          "ends there",
+                          engine_.inputs_[part]->fileName.c_str(), read / 1e6,
+                          ff.av_rescale_q(stated, unit_, kMicroseconds) / 1e6));
 }
 
 void TJoinParts::OpenDecoders(RunState &run, int part) {
@@ -183,6 +211,7 @@ void TJoinParts::OpenDecoders(RunState &run, int part) {
 }
 
 void TJoinParts::EndOutputs(RunState &run, int part) {
+  EndAtWhatWasRead(run, part);
   if (LastPart(part)) {
     Drain(run);
     run.loopEnded = true;

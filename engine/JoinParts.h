@@ -77,6 +77,11 @@ class TJoinParts {
   // Every stream of the part made as long as the part: sound filled or cut,
   // pictures repeated (black where the input has none).
   void ClosePart(RunState &run, int part);
+  // On the outputs' side as a part ends: its input checked (nothing
+  // decodable fails the run), what it held noted, and the part (with those
+  // after it) ended where its content ends when that is clearly short of
+  // its stated length.
+  void EndAtWhatWasRead(RunState &run, int part);
   // Hands the state of each stream of a finished part to the next part's
   // record: its counts, its held sound and its last picture.
   void CarryToNextPart(RunState &run, int part);
@@ -87,6 +92,10 @@ class TJoinParts {
   // Where each part ends, in unit_ from the start of the output (-1: where
   // its streams end).
   std::vector<std::int64_t> ends_;
+  // Where each part's decoded content ends in the engine's clock (-1: not
+  // read to its end, or nothing decoded); written as the part's input ends
+  // (on the reading thread while decoding ahead), read as its outputs end.
+  std::vector<std::int64_t> readEndsUs_;
   AVRational unit_{1, AV_TIME_BASE};
   bool drained_ = false;
 };

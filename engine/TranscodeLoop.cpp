@@ -394,7 +394,7 @@ int TCustomFFmpeg::DecodePacket(RunState &run, InputStreamRecord &source, const 
   }
 
   if (!packet) {
-    DrainEncoders(run, source);
+    if (!holdDrain_) DrainEncoders(run, source);
     return 0;
   }
 
@@ -567,6 +567,9 @@ void TCustomFFmpeg::RunMainLoop(RunState &run) {
     const int fileIndex = ChooseInput(run, clockMin, limitReached);
     if (fileIndex < 0 || limitReached) break;
     if (options_.recordingTime / 1000000.0 <= clockMin) break;
+    // The first input of an exact duration ended well short of it: the
+    // others (generators filling what it lacks) go no further than it.
+    if (firstInputEndUs_ >= 0 && firstInputEndUs_ / 1000000.0 <= clockMin) break;
     if (options_.limitFileSize != 0) {
       AVIOContext *pb = outputList_[0]->context->pb;
       if (pb && ff.avio_seek(pb, 0, SEEK_CUR) > options_.limitFileSize) break;
@@ -588,6 +591,10 @@ void TCustomFFmpeg::RunMainLoop(RunState &run) {
         Log(1, Format("%s: %s", entry.fileName.c_str(), reason));
       }
       run.files[fileIndex].endOfFile = true;
+      if (!join_ && fileIndex == 0 && options_.exactDuration) {
+        const std::int64_t end = DecodedEndUs(run, 0);
+        if (end >= 0 && end < options_.recordingTime - kShortReadUs) firstInputEndUs_ = end;
+      }
       if (join_)
         join_->HandOver(run);
       else if (options_.shortest)
@@ -635,11 +642,11 @@ void TCustomFFmpeg::CheckDecodableStreams() const {
   }
 }
 
-void TCustomFFmpeg::CheckDecodedStreams(const RunState &run) const {
+void TCustomFFmpeg::CheckDecodedStreams(const RunState &run, int fileIndex) const {
   for (const InputStreamRecord &input : run.inputStreams) {
     const AVMediaType type = input.stream->codecpar->codec_type;
-    if (!input.decodingNeeded || input.packetsFed == 0 ||
-        (type != AVMEDIA_TYPE_VIDEO && type != AVMEDIA_TYPE_AUDIO))
+    if ((fileIndex >= 0 && input.fileIndex != fileIndex) || !input.decodingNeeded ||
+        input.packetsFed == 0 || (type != AVMEDIA_TYPE_VIDEO && type != AVMEDIA_TYPE_AUDIO))
       continue;
     if (input.framesDecoded > 0 && input.packetsRefused * 2 <= input.packetsFed) continue;
     throw FFmpegException(Format(
@@ -648,13 +655,34 @@ void TCustomFFmpeg::CheckDecodedStreams(const RunState &run) const {
         input.framesDecoded > 0 ? input.packetsRefused : input.packetsFed, input.packetsFed),
         input.fileIndex);
   }
+  // An input read to its end of which nothing decoded at all (its data
+  // missing: an empty media box, a file cut after its header).
+  for (int f = 0; f < static_cast<int>(run.files.size()); ++f) {
+    if ((fileIndex >= 0 && f != fileIndex) || !run.files[f].endOfFile || !DecodesInput(run, f) ||
+        DecodedEndUs(run, f) >= 0)
+      continue;
+    throw FFmpegException(
+        Format("Cannot decode input #%d: none of its pictures or sound could be decoded (the file "
+               "may be damaged or cut short)",
+               f),
+        f);
+  }
 }
 
 void TCustomFFmpeg::FinishRun(RunState &run) {
   run.loopEnded = true;
-  for (InputStreamRecord &input : run.inputStreams)
-    if (input.decodingNeeded && input.decoderOpened && !input.flushed)
-      DecodePacket(run, input, nullptr);
+  // Every decoder gives up what it holds first; the encoders are drained
+  // once the inputs' real ends are known.
+  std::vector<InputStreamRecord *> flushed;
+  holdDrain_ = true;
+  for (InputStreamRecord &input : run.inputStreams) {
+    if (!input.decodingNeeded || !input.decoderOpened || input.flushed) continue;
+    DecodePacket(run, input, nullptr);
+    flushed.push_back(&input);
+  }
+  holdDrain_ = false;
+  if (!join_) NoteWhatWasRead(run);
+  for (InputStreamRecord *input : flushed) DrainEncoders(run, *input);
   if (join_) join_->Drain(run);
   if (options_.failUndecodable) CheckDecodedStreams(run);
   for (const auto &output : outputs_) {
@@ -793,6 +821,8 @@ void TCustomFFmpeg::RunTranscode() {
     }
   } release{this};
   run_ = std::make_unique<RunState>();
+  readLengthsUs_.assign(inputs_.size(), -1);
+  shortEndUs_ = firstInputEndUs_ = -1;
   SetUp(*run_);
   interruptIo_ = true;
   RunMainLoop(*run_);

@@ -101,11 +101,12 @@ void TIntermediatesRoad::TaskEnded(TConverterRole role, int task, const TTaskEnd
     return;
   }
   if (task < 0 || task >= JoinStep() || (!end.Finished && !end.Exception)) return;
+  if (!end.ReadUs.empty()) host_.SetSourceRead(task, end.ReadUs.front());
   TSourceStatus status = host_.Source(task);
   if (end.Finished) {
     status.State = TSourceState::Finished;
     status.Percent = 100;
-    status.Seconds = static_cast<int>(host_.Plan().Sources[task].Media.DurationUs / 1000000);
+    status.Seconds = static_cast<int>(PartLengthUs(host_.Plan().Sources[task]) / 1000000);
   } else {
     status.State = TSourceState::Failed;
   }
@@ -190,7 +191,7 @@ void TIntermediatesRoad::JoinAndEncode() {
     const std::string &file = source.IntermediatePath;
     if (!source.Error.empty() || file.empty() || !FileExists(file)) continue;
     parts.push_back(file);
-    chapters.push_back({source.Input.FileName, source.Media.DurationUs});
+    chapters.push_back({source.Input.FileName, PartLengthUs(source)});
   }
   RecordPartStarts(parts);
   std::string why;

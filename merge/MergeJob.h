@@ -135,6 +135,7 @@ class TMergeJob : private TRoadHost {
   const TMergePlan &Plan() const override { return plan_; }
   void SetIntermediate(int source, const TOutputOptions &record, const std::string &path) override;
   void SetSourceError(int source, const std::string &error) override;
+  void SetSourceRead(int source, std::int64_t readUs) override;
   TFFmpegVCL &Converter(TConverterRole role) override;
   TAppendControl &Appends() override { return appendControl_; }
   bool OpenSources(bool keepTasks) override;

@@ -2,6 +2,8 @@
 // the road's end becomes the outcome here, the output is checked and
 // published (or what the merge claimed is removed), and the listener is
 // told, once.
+#include <algorithm>
+
 #include "merge/FileNames.h"
 #include "merge/MergeJob.h"
 #include "merge/OutputExpectation.h"
@@ -61,9 +63,13 @@ TMergeResultRecord TMergeJob::Outcome(const TRoadEnd &end, bool stopAsked) {
 }
 
 void TMergeJob::CheckAndPublish(const TRoadEnd &end, TMergeResultRecord &result) {
-  // The check reads the whole tail of the file.
+  // The check reads the whole tail of the file; each source counts with
+  // what could be read of it.
   std::vector<TSourceMedia> media;
-  for (const TMergeSource &source : result.Sources) media.push_back(source.Media);
+  for (const TMergeSource &source : result.Sources) {
+    media.push_back(source.Media);
+    media.back().DurationUs = PartLengthUs(source);
+  }
   TMergeExpectation expected = ExpectedOutput(end.Record, end.Output, media);
   expected.videoStartsUs = end.VideoStartsUs;
   expected.audioStartsUs = end.AudioStartsUs;
@@ -96,7 +102,11 @@ void TMergeJob::CheckAndPublish(const TRoadEnd &end, TMergeResultRecord &result)
     std::lock_guard<std::mutex> guard(claimsLock_);
     claims_.Release(end.Output);
   }
-  result.Outcome = TMergeOutcome::Done;
+  // An output that holds only what could be read of a source is kept, and
+  // says so.
+  const bool readShort = std::any_of(result.Sources.begin(), result.Sources.end(),
+                                     [](const TMergeSource &source) { return ReadShort(source); });
+  result.Outcome = readShort ? TMergeOutcome::DoneWithWarnings : TMergeOutcome::Done;
   result.OutputPath = published;
   Gate(TMergeGate::Published);
 }
@@ -108,7 +118,8 @@ void TMergeJob::Finish(const TMergeResultRecord &result) {
     paused_ = false;
     active_ = running_ = false;
     result_ = result;
-    if (result.Outcome == TMergeOutcome::Done) {
+    if (result.Outcome == TMergeOutcome::Done ||
+        result.Outcome == TMergeOutcome::DoneWithWarnings) {
       progress_.Done = progress_.StepDone = 1;
       progress_.Step = progress_.Steps;
       progress_.LeftSeconds = 0;

@@ -46,10 +46,11 @@ void TMergeJob::ConnectConverters() {
         events_.Post([=, this] { Dispatch(generation, [&](TRoad &road) { road.RunEnded(role); }); });
         return;
       }
-      TTaskEnd end{finished, exception, message, -1};
+      TTaskEnd end{finished, exception, message, -1, {}};
       // The task is still in the list while its end is delivered.
       try {
         end.FailedInput = converter.Task(index).FailedInput();
+        end.ReadUs = converter.Task(index).LastReadLengthsUs();
       } catch (const std::exception &) {
       }
       events_.Post([=, this] {

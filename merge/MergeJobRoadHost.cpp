@@ -48,6 +48,11 @@ void TMergeJob::SetSourceError(int source, const std::string &error) {
   plan_.Sources.at(source).Error = error;
 }
 
+void TMergeJob::SetSourceRead(int source, std::int64_t readUs) {
+  std::lock_guard<std::mutex> guard(lock_);
+  plan_.Sources.at(source).ReadUs = readUs;
+}
+
 TFFmpegVCL &TMergeJob::Converter(TConverterRole role) {
   return role == TConverterRole::Sources ? SourceConverter : JoinConverter;
 }

@@ -24,7 +24,17 @@ struct TMergeSource {
   TSourceMedia Media;
   std::string IntermediatePath;
   std::string Error;  // why its conversion failed ("" when it did not)
+  // How much of it the merge could read, once read (-1: not known): less
+  // than its duration when the file was cut short or its tail is damaged.
+  std::int64_t ReadUs = -1;
 };
+
+// Whether the merge read clearly less of `source` than it says it holds
+// (its part of the output then ends where its content ends).
+bool ReadShort(const TMergeSource &source);
+// The length of `source`'s part of the output: what could be read of a
+// source read short, its duration otherwise.
+std::int64_t PartLengthUs(const TMergeSource &source);
 
 // The selected texts of the five quality boxes, as the user sees them.
 struct TQualityChoice {

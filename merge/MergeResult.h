@@ -13,6 +13,9 @@ namespace velmora {
 enum class TMergeOutcome {
   None,     // no merge has ended yet
   Done,     // the output exists and passed its check
+  // The output exists and passed its check against what could be read, but
+  // a source was read short: its part holds only that (see ReadShort).
+  DoneWithWarnings,
   Failed,   // the merge could not start or join, the final encode failed, or the check failed
   Stopped,  // the user stopped it
 };

@@ -90,12 +90,15 @@ void TPartsRoad::TaskProgress(TConverterRole role, int, int currentMs, int) {
 }
 
 void TPartsRoad::TaskEnded(TConverterRole role, int, const TTaskEnd &end) {
-  if (role == TConverterRole::Output) ended_ = end;
+  if (role != TConverterRole::Output) return;
+  ended_ = end;
+  const std::size_t count = host_.Plan().Sources.size();
+  for (std::size_t i = 0; i < end.ReadUs.size() && i < count; ++i)
+    if (end.ReadUs[i] >= 0) host_.SetSourceRead(static_cast<int>(i), end.ReadUs[i]);
 }
 
 void TPartsRoad::EndRows() {
   const int count = static_cast<int>(host_.Plan().Sources.size());
-  const std::vector<std::int64_t> lengths = PartLengthsMs();
   const bool finished = ended_.Finished && !ended_.Exception;
   for (int i = 0; i < count; ++i) {
     TSourceStatus status = host_.Source(i);
@@ -105,7 +108,7 @@ void TPartsRoad::EndRows() {
     } else if (finished) {
       status.State = TSourceState::Finished;
       status.Percent = 100;
-      status.Seconds = static_cast<int>(lengths[i] / 1000);
+      status.Seconds = static_cast<int>(PartLengthUs(host_.Plan().Sources[i]) / 1000000);
       host_.StepDone(i, 1);
     } else if (host_.StopAsked() && (status.State == TSourceState::Converting ||
                                      status.State == TSourceState::Paused)) {

@@ -36,6 +36,9 @@ struct TTaskEnd {
   bool Exception = false;  // it failed
   std::string Message;     // why
   int FailedInput = -1;    // the task's input whose file failed it (-1: none)
+  // How much of each of the task's inputs could be read (the engine's
+  // ReadLengthsUs; empty when not known).
+  std::vector<std::int64_t> ReadUs;
 };
 
 // What happened on a road, as it hands it to the job's end.
@@ -67,6 +70,8 @@ class TRoadHost {
   virtual const TMergePlan &Plan() const = 0;
   virtual void SetIntermediate(int source, const TOutputOptions &record, const std::string &path) = 0;
   virtual void SetSourceError(int source, const std::string &error) = 0;
+  // How much of a source could be read (microseconds), once its reading ended.
+  virtual void SetSourceRead(int source, std::int64_t readUs) = 0;
 
   virtual TFFmpegVCL &Converter(TConverterRole role) = 0;
   virtual TAppendControl &Appends() = 0;

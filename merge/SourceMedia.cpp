@@ -1,7 +1,9 @@
 #include "merge/SourceMedia.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "engine/CustomFFmpeg.h"
 #include "libav/DisplayTurn.h"
 #include "libav/FFmpegHeaders.h"
 #include "libav/FFmpegLoader.h"
@@ -42,7 +44,44 @@ bool VariesInRate(const AVStream *stream) {
   return !near(ratio, 1) && !near(ratio, 2);
 }
 
+// Where the data of a file cut short ends by its index: for each stream the
+// time of its first picture or sound whose data lies beyond the file's end
+// (the file's length for a stream whose data is all there), the latest of
+// them; -1 when every indexed packet is inside the file. Reads only the
+// index the container already holds.
+std::int64_t IndexedDataEndUs(const AVFormatContext *context) {
+  if (!context->pb) return -1;
+  const std::int64_t size = ff.avio_size(context->pb);
+  if (size <= 0) return -1;
+  std::int64_t end = -1;
+  bool cut = false;
+  for (unsigned i = 0; i < context->nb_streams; ++i) {
+    AVStream *stream = context->streams[i];
+    const AVMediaType type = stream->codecpar->codec_type;
+    if (type != AVMEDIA_TYPE_VIDEO && type != AVMEDIA_TYPE_AUDIO) continue;
+    const int entries = ff.avformat_index_get_entries_count(stream);
+    // A stream whose data is all there reaches the file's end.
+    std::int64_t reached = entries > 0 ? KnownDuration(context) : -1;
+    for (int e = 0; e < entries; ++e) {
+      const AVIndexEntry *entry = ff.avformat_index_get_entry(stream, e);
+      if (!entry || entry->timestamp == AV_NOPTS_VALUE) continue;
+      if (entry->pos + entry->size <= size) continue;
+      cut = true;
+      const std::int64_t start = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
+      reached = ff.av_rescale_q(entry->timestamp - start, stream->time_base, {1, AV_TIME_BASE});
+      break;
+    }
+    end = std::max(end, reached);
+  }
+  return cut ? std::max<std::int64_t>(end, 0) : -1;
+}
+
 }  // namespace
+
+bool SeemsCutShort(const TSourceMedia &media) {
+  return media.DataEndsUs >= 0 && media.DurationUs > 0 &&
+         media.DataEndsUs < media.DurationUs - TCustomFFmpeg::kShortReadUs;
+}
 
 std::int64_t KnownDuration(const AVFormatContext *context) {
   if (!context || context->duration == AV_NOPTS_VALUE || context->duration <= 0) return 0;
@@ -61,6 +100,7 @@ TSourceMedia DescribeSource(const AVFormatContext *context) {
   }
   media.BitRate = context->bit_rate > 0 ? context->bit_rate : 0;
   media.CreationTime = CreationTimeOf(context);
+  media.DataEndsUs = IndexedDataEndUs(context);
   if (context->iformat && context->iformat->name) media.Container = context->iformat->name;
   for (unsigned i = 0; i < context->nb_streams; ++i) {
     const AVStream *stream = context->streams[i];

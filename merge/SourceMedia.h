@@ -35,6 +35,11 @@ struct TSourceMedia {
   std::string VideoCodec;
   std::string AudioCodec;
   std::int64_t BitRate = 0;  // the whole file's, bits per second (0: unknown)
+  // Where the file's data ends by its index, when the index promises
+  // pictures or sound beyond the end of the file (a copy cut short): the
+  // latest time any stream's data reaches (-1: the data is all there, or
+  // the file has no index to tell).
+  std::int64_t DataEndsUs = -1;
   // The container's creation_time tag as the source has it
   // ("2024-05-01T10:00:00.000000Z"); empty without one, or when it is no date.
   std::string CreationTime;
@@ -44,6 +49,10 @@ struct TMergePlan;
 
 // The input's duration in microseconds; 0 when the container does not tell it.
 std::int64_t KnownDuration(const AVFormatContext *context);
+
+// Whether the file's index already shows that it holds clearly less than it
+// says (DataEndsUs well short of DurationUs).
+bool SeemsCutShort(const TSourceMedia &media);
 
 // The codec libraries must be loaded; a null context describes nothing.
 TSourceMedia DescribeSource(const AVFormatContext *context);

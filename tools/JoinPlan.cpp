@@ -192,6 +192,8 @@ std::string SourceJson(const TSourcePlan &source, std::size_t index) {
       Field("video", known ? VideoJson(media) : "null"),
       Field("audio", known ? AudioJson(media) : "null"),
       Field("duration", known ? SecondsOrNull(media.DurationUs) : "null"),
+      // Where the data of a copy cut short ends by its index.
+      Field("data_ends", known && SeemsCutShort(media) ? SecondsOrNull(media.DataEndsUs) : "null"),
       Field("is", known ? Text(SourceFactsLine(source)) : "null"),
       Field("does", known ? Text(SourceActionsLine(source.Actions)) : "null"),
       Field("actions", ActionsJson(source.Actions)),
@@ -203,7 +205,10 @@ std::string SourceJson(const TSourcePlan &source, std::size_t index) {
 std::string SourceFactsLine(const TSourcePlan &source) {
   const TSourceMedia &media = source.Media;
   return Joined({ContainerWord(source.Path, media.Container), VideoFacts(media), AudioFacts(media),
-                 media.DurationUs > 0 ? NumberWord(media.DurationUs / 1e6, 1) + " s" : ""},
+                 media.DurationUs > 0 ? NumberWord(media.DurationUs / 1e6, 1) + " s" : "",
+                 SeemsCutShort(media) ? "cut short? its data ends at " +
+                                            NumberWord(media.DataEndsUs / 1e6, 1) + " s"
+                                      : ""},
                 ", ");
 }
 

@@ -15,6 +15,7 @@ std::string StepText(TSourceState state) {
     case TSourceState::Paused: return "paused";
     case TSourceState::Finished: return "done";
     case TSourceState::Stopped: return "stopped";
+    case TSourceState::Failed: return "failed";
     default: return "";
   }
 }

@@ -23,6 +23,7 @@ const char *StateName(TSourceState state) {
 const char *OutcomeName(TMergeOutcome outcome) {
   switch (outcome) {
     case TMergeOutcome::Done: return "done";
+    case TMergeOutcome::DoneWithWarnings: return "done-with-warnings";
     case TMergeOutcome::Failed: return "failed";
     case TMergeOutcome::Stopped: return "stopped";
     default: return "none";
@@ -39,7 +40,8 @@ std::string Seconds(std::int64_t us) {
 
 std::string JoinReportJson(const TJoinReport &report, int status) {
   const TMergeResultRecord *result = report.Result ? &*report.Result : nullptr;
-  const bool done = result && result->Outcome == TMergeOutcome::Done;
+  const bool done = result && (result->Outcome == TMergeOutcome::Done ||
+                               result->Outcome == TMergeOutcome::DoneWithWarnings);
   std::string json = "{\"status\": " + std::to_string(status);
   json += ", \"outcome\": \"" + std::string(result ? OutcomeName(result->Outcome) : "none") + "\"";
   json += ", \"road\": ";
@@ -56,11 +58,22 @@ std::string JoinReportJson(const TJoinReport &report, int status) {
   for (std::size_t i = 0; i < report.Sources.size(); ++i) {
     const TSourceStatus state =
         i < report.States.size() ? report.States[i] : TSourceStatus{static_cast<int>(i)};
-    const std::string error =
-        result && i < result->Sources.size() ? result->Sources[i].Error : std::string();
+    const TMergeSource *source =
+        result && i < result->Sources.size() ? &result->Sources[i] : nullptr;
+    const std::string error = source ? source->Error : std::string();
+    // How much of it could be read, once the merge read it, and a warning
+    // when that is clearly less than it says.
+    const std::string readable =
+        source && source->ReadUs >= 0 ? Seconds(source->ReadUs) : std::string("null");
+    const std::string warning =
+        source && ReadShort(*source) ? JsonString("only " + Seconds(source->ReadUs) + " s of " +
+                                                  Seconds(source->Media.DurationUs) +
+                                                  " s could be read")
+                                     : std::string("null");
     if (i) json += ", ";
     json += "{\"path\": " + JsonString(report.Sources[i]) + ", \"state\": \"" +
             StateName(state.State) + "\", \"seconds\": " + std::to_string(state.Seconds) +
+            ", \"readable\": " + readable + ", \"warning\": " + warning +
             ", \"error\": " + (error.empty() ? "null" : JsonString(error)) + "}";
   }
   return json + "]}";

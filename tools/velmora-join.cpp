@@ -203,7 +203,20 @@ int RunMerge(TMergeJob &job, const TMergePlan &plan, TJoinListener &listener,
       gReport.Result = result;
       gReport.States = listener.Statuses();
       if (result->Outcome != TMergeOutcome::Done) gReport.Message = MergeEndText(*result);
+      // A source read short: the output is kept, but it lacks part of it.
+      for (std::size_t i = 0; i < result->Sources.size(); ++i)
+        if (ReadShort(result->Sources[i]))
+          std::fprintf(stderr,
+                       "velmora-join: warning: source %zu (%s) is incomplete: only %.1f s of "
+                       "its %.1f s could be read\n",
+                       i + 1, PrintableText(fs::path(result->Sources[i].Input.FileName).filename())
+                                  .c_str(),
+                       result->Sources[i].ReadUs / 1e6, result->Sources[i].Media.DurationUs / 1e6);
       if (result->EndedAfterJoin) AfterTheMerge(plan, platform);
+      if (result->Outcome == TMergeOutcome::DoneWithWarnings) {
+        progress.Finish(OutputLine(*result));
+        return kFailedStatus;
+      }
       if (result->Outcome == TMergeOutcome::Done) {
         if (result->StopCameLate)
           std::fprintf(stderr, "velmora-join: the output was complete when the stop came; it is "
