@@ -111,6 +111,9 @@ struct TListRow {
   int Progress = -1;  // the bar column's value, 0..100; -1: no bar drawn
   int ImageIndex = -1;  // the row's picture in an icon view; -1: none
   std::string Hint{};   // shown while the mouse rests on the row ("": none)
+  // What went wrong with the row's item ("": nothing); shown before the
+  // hint, and the row is marked.
+  std::string Problem{};
 };
 
 struct TListViewState : TControl {

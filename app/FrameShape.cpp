@@ -45,6 +45,8 @@ void TForm1::lnkRestoreDefaultsClick() {
   if (!suiComboBox5.Enabled) return;
   Button30Click();
   suiComboBox5Change();
+  // As after a clear: the next type picked starts from no settings.
+  shownTypeSettings_ = Settings;
 }
 
 }  // namespace velmora

@@ -17,6 +17,7 @@ namespace velmora {
 namespace {
 
 constexpr const char *kListFullMessage = "列表已满，无法再加入文件！请先清空列表后再添加。";
+constexpr const char *kUnknownMediaText = "无法识别的音频或视频文件！";
 
 // The format column's text: the extension without its dot, upper-cased.
 std::string FormatColumn(const std::string &path) {
@@ -60,18 +61,22 @@ bool TForm1::PrepareSourceConverter() {
 }
 
 void TForm1::AddChosenFiles(const std::vector<std::string> &paths, bool sayMissing) {
-  // Files that are not media files at all are said together, once.
-  std::string refused;
+  // Every file that is not listed is named, together, once.
+  std::vector<std::string> refused;
   for (const std::string &path : paths) {
     const TFileKind kind = KindOfFile(path);
     if (kind == TFileKind::Missing && !sayMissing) continue;
     if (kind != TFileKind::Regular) {
-      refused += (refused.empty() ? "" : "\n") + NotAFileText(path, kind);
+      refused.push_back(NotAFileText(path, kind));
       continue;
     }
-    if (!AddSourceFile(path)) break;
+    if (!AddSourceFile(path, refused)) break;
   }
-  if (!refused.empty()) ShowInformation(refused);
+  if (refused.empty()) return;
+  std::string text;
+  if (refused.size() > 1) text = "以下 " + std::to_string(refused.size()) + " 个文件没有加入列表：";
+  for (const std::string &line : refused) text += (text.empty() ? "" : "\n") + line;
+  ShowInformation(text);
 }
 
 int TForm1::FirstFreeSlot() const {
@@ -86,19 +91,26 @@ bool TForm1::HasRoomForMore() {
   return false;
 }
 
-bool TForm1::AddSourceFile(const std::string &path) {
+bool TForm1::AddSourceFile(const std::string &path, std::vector<std::string> &refused) {
   const int slot = FirstFreeSlot();
   if (slot < 0) return HasRoomForMore();
   TInputOptions input = ListedSource(path, "", Settings).Input;
   const int task = SourceConverter.CreateTask(path, &input);
   if (task < 0) {
-    ReportOpenFailure(path);
+    if (std::string line = OpenFailureLine(path); !line.empty()) refused.push_back(std::move(line));
     return true;
   }
   // What the source is, for its line of the merge plan; the task goes at
   // once: the merge opens its sources itself when it starts.
   const TSourceMedia media = DescribeSource(SourceConverter.TaskInputContext(task));
   SourceConverter.DeleteTask(task);
+  // A file the libraries open without a picture or a sound in it (a text
+  // file read as subtitles or data) has nothing to merge.
+  if (!media.HasVideo && !media.HasAudio) {
+    AddLogBlock("***文件中没有视频或音频: " + path);
+    refused.push_back(kUnknownMediaText + path);
+    return true;
+  }
   const std::int64_t durationUs = media.DurationUs;
 
   Settings.AudioVolume = "256";
@@ -121,18 +133,16 @@ bool TForm1::AddSourceFile(const std::string &path) {
   return true;
 }
 
-void TForm1::ReportOpenFailure(const std::string &path) {
+std::string TForm1::OpenFailureLine(const std::string &path) {
   AddLogBlock("***文件打开失败: " + SourceConverter.LastError());
-  if (FileExtension(path) != ".avs") {
-    ShowInformation("无法识别的音频或视频文件！" + path);
-    return;
-  }
+  if (FileExtension(path) != ".avs") return kUnknownMediaText + path;
   const TRegistrationResult registration = Button24Click();
   if (registration.Written)
     ShowInformation("该文件类型注册成功！请重新加入该文件即可！");
   else
     platform_.MessageBox("该文件类型注册失败：" + registration.Error, "错误", TMsgButtons::Ok,
                          TMsgIcon::Error);
+  return {};
 }
 
 std::string TForm1::IntermediateName(const std::string &source) const {
@@ -214,7 +224,7 @@ void TForm1::btnRemoveClick() {
 
 void TForm1::btnClearClick() {
   TChange change(*this);
-  Button30Click();
+  ApplyShownTypeSettings();
   suiProgressBar1.Position = 0;
   // The intermediates a stopped merge kept are of no use without the list.
   Job.RemoveLeftovers();

@@ -76,7 +76,7 @@ TForm1::TForm1(TPlatform &platform, TRegistryStore &registry, const TProgramFile
     separator->Separator = true;
 
   // The design-time contents: the preset box on its first entry and the
-  // quality boxes with that preset's lists, none of its settings applied.
+  // quality boxes with that preset's lists; the settings are that preset's.
   suiComboBox5.Fill(OutputPresetNames(), 0);
   FillQualityBoxes(0);
   suiComboBox4.Fill(kFileExistsChoices, 0);
@@ -88,7 +88,7 @@ TForm1::TForm1(TPlatform &platform, TRegistryStore &registry, const TProgramFile
   suiComboBox3.Fill(ConcurrencyChoices(), 0);
   Button21Click();
   JoinPhase = kNo;
-  Button30Click();
+  ApplyShownTypeSettings();
 
   // Nothing listed yet: adding is the only list command.
   SetListCommandsAvailable(false);
@@ -103,6 +103,7 @@ TForm1::~TForm1() {
   // Tasks stopped now end the merge without a join or a finishing action;
   // the job's thread ends first, as it calls the converters.
   closing_ = true;
+  alive_.reset();
   Job.Close();
   Job.SetListener(nullptr);
   TApplication::Instance().ClearOnException(this);
@@ -203,6 +204,11 @@ void TForm1::ShowHintOf(const std::string &name) {
 void TForm1::ClearHint() {
   TChange change(*this);
   StatusHint.clear();
+}
+
+void TForm1::ShowStatus(const std::string &text) {
+  TChange change(*this);
+  suiStatusBar2.SimpleText = text;
 }
 
 }  // namespace velmora

@@ -27,6 +27,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -80,6 +81,8 @@ inline constexpr const char *kStatusStopped = "停止";
 inline constexpr const char *kStatusFinished = "完成";
 // A source the merge could read only in part (cut short, a damaged tail).
 inline constexpr const char *kStatusIncomplete = "不完整";
+// A source that the merge refused or could not convert; its row's hint says why.
+inline constexpr const char *kStatusFailed = "失败";
 
 // The intermediate-format column while one pass is chosen: no intermediate
 // file is made.
@@ -354,6 +357,12 @@ class TForm1 : private TMergeListener {
   // handlers: the summary line follows.
   void OutputSettingsChanged();
   void Button30Click();  // reset all output settings
+  // The settings the output type shown in suiComboBox5 gives by itself: what
+  // the window starts with, what a clear leaves and what "恢复默认" puts
+  // back, so that the window has one default for each type. Until they are
+  // changed they are nobody's choice: a type picked next starts from no
+  // settings, as it would right after a clear.
+  void ApplyShownTypeSettings();
   void Button32Click();  // lock the output-settings controls
   void Button33Click();  // unlock them
 
@@ -417,6 +426,8 @@ class TForm1 : private TMergeListener {
   void ShowHintOf(const std::string &name);
   // The mouse left it: the hint goes.
   void ClearHint();
+  // A notice of the program's own in the status bar (until a merge says more).
+  void ShowStatus(const std::string &text);
 
   // ---- Merge commands -----------------------------------------------------
   void btnStartClick();  // start, or resume when paused
@@ -470,8 +481,22 @@ class TForm1 : private TMergeListener {
   void StoreOutputFolder(const std::string &folder);
   // The fallback output folder, made with its parents, stored and used.
   void UseDefaultOutputFolder();
-  // Opens a file, folder or address with the desktop; says so when it cannot.
-  void OpenWithDesktop(const std::string &target);
+  // What the desktop is asked to open, and how a failure is said: the
+  // message's first line, the kind of program that opens such a target
+  // ("网页浏览器"), and a last line that tells where to find it by hand ("":
+  // none).
+  struct TDesktopOpen {
+    std::string Target;
+    std::string Failure;
+    std::string Program;
+    std::string Where;
+  };
+  // Opens it with the desktop; a message box says why and where when that
+  // cannot be done, also when the desktop refuses it after it started.
+  // Without the lock held.
+  bool OpenWithDesktop(const TDesktopOpen &open);
+  // The message of a failed opening (no refusal: it could not start).
+  void SayOpenFailure(const TDesktopOpen &open, std::optional<TOpenRefusal> refusal);
   // Reads the selected row's file into MediaInfo; false when there is none.
   bool ReadMediaInfo();
   void NotifyChanged();
@@ -485,11 +510,13 @@ class TForm1 : private TMergeListener {
   // cannot be loaded.
   bool PrepareSourceConverter();
   // The per-file steps of an add; false when the list has no free slot left,
-  // so the files behind this one are not tried.
-  bool AddSourceFile(const std::string &path);
+  // so the files behind this one are not tried. A file that cannot be
+  // listed gets its line (its path and why) in `refused`.
+  bool AddSourceFile(const std::string &path, std::vector<std::string> &refused);
   // Adds the files in their order; a folder, a pipe or a device is refused
   // with what it is, and a missing file too when `sayMissing` (a dialog's
-  // choice that went meanwhile is passed over).
+  // choice that went meanwhile is passed over). Every refused file is named
+  // in one message after the others were added.
   void AddChosenFiles(const std::vector<std::string> &paths, bool sayMissing = false);
   int FirstFreeSlot() const;
   // The row of the listed source with this id (-1: none).
@@ -499,7 +526,9 @@ class TForm1 : private TMergeListener {
   bool HasRoomForMore();
   std::string IntermediateName(const std::string &source) const;
   bool IsListedSource(const std::string &path, const std::string &adding) const;
-  void ReportOpenFailure(const std::string &path);
+  // A file the libraries could not open: its line for the refusal message,
+  // or "" when a message of its own said what follows (a script source).
+  std::string OpenFailureLine(const std::string &path);
   void AddLogBlock(const std::string &line);
   void ShowInformation(const std::string &text);
   void ShowListButtons(bool available);
@@ -514,6 +543,10 @@ class TForm1 : private TMergeListener {
 
   // Output presets.
   void FillQualityBoxes(int presetIndex);
+  // The settings are still those ApplyShownTypeSettings gave.
+  bool SettingsAreTheShownTypesOwn() const;
+  // What ApplyShownTypeSettings gave (nothing before it ran).
+  std::optional<TOutputSettings> shownTypeSettings_;
 
   // Merge steps.
   // The quality boxes' selected texts.
@@ -528,6 +561,10 @@ class TForm1 : private TMergeListener {
   void RecordMergeEnd(TMergeOutcome outcome, const std::string &message,
                       const std::string &output, const TMergeCheckReport &check = {});
   void ShowMergeMessage(const std::string &message, bool error);
+  // The rows of the sources the merge refused or could not convert: marked
+  // failed, with the reason as their hint.
+  void MarkFailedSources(const TMergeResultRecord &result);
+  void MarkFailedRow(int row, const std::string &reason);
   // The job's events (on the job's thread, or on the thread of a command).
   void PhaseChanged(TMergePhase phase) override;
   void SourceChanged(const TSourceStatus &status) override;
@@ -555,6 +592,9 @@ class TForm1 : private TMergeListener {
   std::function<void()> listener_;
 
   std::atomic<bool> closing_{false};  // the window goes: events change nothing
+  // Lives as long as the window: what the desktop reports later about an
+  // opening reaches the window only while it is there.
+  std::shared_ptr<char> alive_ = std::make_shared<char>(0);
   int nextSourceId_ = 1;              // the id the next listed source gets
 };
 

@@ -55,11 +55,13 @@ bool TForm1::FreshStart() {
   MergeProgress = {};
   suiProgressBar1.Position = 0;
   suiStatusBar2.SimpleText.clear();
-  if (!Button14Click()) return false;
+  // Before the merge is prepared: a source it refuses at once is marked.
   for (TListRow &row : AdvListView1.Rows) {
     row.Progress = 0;
     row.Columns[kColStatus] = kStatusReady;
+    row.Problem.clear();
   }
+  if (!Button14Click()) return false;
   for (TControl *control :
        std::initializer_list<TControl *>{&ToolButton1, &N1, &N2, &ToolButton12, &suiButton3,
                                          &suiComboBox2, &suiComboBox3, &suiComboBox4, &ToolButton2})

@@ -3,6 +3,7 @@
 // in the merge bar, the status bar and the task bar, the end of the merge in
 // the status bar, the log and a message box, and the finishing action. The job calls these on its own thread (or on the thread of a
 // command), never with its lock held.
+#include "app/FileKindText.h"
 #include "app/MainForm.h"
 #include "app/MergeResultText.h"
 #include "app/ProgramInfo.h"
@@ -55,15 +56,48 @@ void TForm1::SourceChanged(const TSourceStatus &status) {
       text = kStatusFinished;
       break;
     case TSourceState::Paused:
-      if (text == kStatusConverting) text = kStatusPaused;
+      // A source under way; its report of the start may have come paused.
+      if (text == kStatusConverting || text == kStatusReady) text = kStatusPaused;
       break;
     case TSourceState::Stopped:
       if (text == kStatusConverting || text == kStatusPaused) text = kStatusStopped;
       break;
+    case TSourceState::Failed:
+      // Why comes with the end of the merge.
+      text = kStatusFailed;
+      break;
     default:
-      // A source that failed keeps its row as it was.
       break;
   }
+}
+
+void TForm1::MarkFailedRow(int row, const std::string &reason) {
+  if (!AdvListView1.ValidRow(row)) return;
+  TListRow &marked = AdvListView1.Rows[row];
+  marked.Columns[kColStatus] = kStatusFailed;
+  marked.Problem = reason;
+}
+
+void TForm1::MarkFailedSources(const TMergeResultRecord &result) {
+  // A source refused when the merge started: it is no file any more, or it
+  // cannot be opened or set up.
+  const bool sourceRefused = result.Failure == TMergeFailure::NotAFile ||
+                             result.Failure == TMergeFailure::CannotOpenSource ||
+                             result.Failure == TMergeFailure::CannotSetUpSource;
+  if (sourceRefused && !result.FailedPath.empty()) {
+    int row = -1;
+    for (const TMergeSource &source : result.Sources)
+      if (source.Input.FileName == result.FailedPath) row = RowOfSource(source.Id);
+    for (int r = 0; row < 0 && r < AdvListView1.RowCount(); ++r)
+      if (AdvListView1.Rows[r].Columns[kColSource] == result.FailedPath) row = r;
+    std::string reason = MergeFailureText(result);
+    if (result.Failure == TMergeFailure::NotAFile) reason = FileKindText(result.FailedKind);
+    if (result.Failure == TMergeFailure::CannotOpenSource) reason = "无法识别的音频或视频文件！";
+    MarkFailedRow(row, reason);
+  }
+  // Sources whose conversion failed while the merge ran.
+  for (const TMergeSource &source : result.Sources)
+    if (!source.Error.empty()) MarkFailedRow(RowOfSource(source.Id), source.Error);
 }
 
 void TForm1::Progress(const TMergeProgressRecord &record) {
@@ -96,6 +130,7 @@ void TForm1::Ended(const TMergeResultRecord &result) {
       TChange change(*this);
       if (closing_) return;
       if (const std::string line = StartFailureLogLine(result); !line.empty()) AddLogBlock(line);
+      MarkFailedSources(result);
       JoinPhase = kNo;
       Paused = kNo;
       suiProgressBar1.Position = 0;
@@ -115,6 +150,7 @@ void TForm1::Ended(const TMergeResultRecord &result) {
     JoinPhase = kNo;
     Paused = kNo;
     if (!result.FinalSetupError.empty()) AddLogBlock("***Cannot convert: " + result.FinalSetupError);
+    MarkFailedSources(result);
     action = suiComboBox1.ItemIndex;
     const bool kept = result.Outcome == TMergeOutcome::Done ||
                       result.Outcome == TMergeOutcome::DoneWithWarnings;
@@ -132,9 +168,18 @@ void TForm1::Ended(const TMergeResultRecord &result) {
   if (result.Outcome == TMergeOutcome::Failed) ShowMergeMessage(message, true);
   if (result.Outcome == TMergeOutcome::DoneWithWarnings)
     platform_.MessageBox(message, "提示", TMsgButtons::Ok, TMsgIcon::Warning);
-  const bool acted = action == kShutDown     ? Button18Click()
-                     : action == kOpenFolder ? Button20Click()
-                                             : true;
+  // The output folder, and the file in it, when the desktop cannot show it.
+  std::string folder;
+  if (action == kOpenFolder) {
+    TChange change(*this);
+    folder = suiEdit1.Text;
+  }
+  const bool acted =
+      action == kShutDown     ? Button18Click()
+      : action == kOpenFolder ? OpenWithDesktop({folder, "合并已完成，但无法打开输出文件夹：" + folder,
+                                                 "文件管理器",
+                                                 result.OutputPath.empty() ? "" : "输出文件：" + result.OutputPath})
+                              : true;
   // Idle only now: a merge started before would have its state changed by
   // the rest of this one.
   TChange change(*this);

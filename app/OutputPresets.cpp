@@ -20,6 +20,14 @@ void TForm1::suiComboBox5Change() {
   for (TComboBoxState *box :
        {&suiComboBox6, &suiComboBox7, &suiComboBox8, &suiComboBox9, &suiComboBox10})
     box->Clear();
+  // Settings a fresh start or a clear gave the shown type are nobody's
+  // choice: the type picked now starts from none, as right after a clear.
+  if (SettingsAreTheShownTypesOwn()) {
+    const std::string volume = Settings.AudioVolume;
+    Button30Click();
+    Settings.AudioVolume = volume;
+  }
+  shownTypeSettings_.reset();
   Settings.AudioOnly = false;
   const int index = suiComboBox5.ItemIndex;
   if (index < 0 || index >= kPresetCount) return;

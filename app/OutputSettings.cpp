@@ -1,6 +1,7 @@
 // Resetting the output settings, and locking and unlocking the controls
 // that change them.
 #include "app/MainForm.h"
+#include "merge/PresetTable.h"
 
 namespace velmora {
 
@@ -13,6 +14,23 @@ std::vector<TControl *> TForm1::OutputSettingsControls() {
 void TForm1::Button30Click() {
   TChange change(*this);
   Settings = TOutputSettings{};
+}
+
+void TForm1::ApplyShownTypeSettings() {
+  TChange change(*this);
+  Button30Click();
+  const int index = suiComboBox5.ItemIndex;
+  if (index >= 0 && index < kPresetCount) ApplyPresetSettings(index, Settings);
+  shownTypeSettings_ = Settings;
+}
+
+bool TForm1::SettingsAreTheShownTypesOwn() const {
+  if (!shownTypeSettings_) return false;
+  // Adding a file writes the unchanged volume: no choice of the user's.
+  TOutputSettings now = Settings, own = *shownTypeSettings_;
+  for (TOutputSettings *s : {&now, &own})
+    if (s->AudioVolume == "256") s->AudioVolume.clear();
+  return now == own;
 }
 
 void TForm1::Button32Click() {

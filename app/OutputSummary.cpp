@@ -37,8 +37,10 @@ std::string Upper(std::string text) {
   return text;
 }
 
+// A codec the settings leave to the library, which cannot tell it yet (its
+// libraries are not loaded), is said to be its choice.
 std::string CodecWord(const std::string &name) {
-  if (name.empty()) return "默认编码";
+  if (name.empty()) return "由编码库决定";
   for (const TCodecWord &w : kCodecWords)
     if (name == w.Name) return w.Word;
   return Upper(name);
@@ -152,7 +154,6 @@ bool SettingsDifferFromType(const TMergePlan &plan) {
   // Adding a file writes the unchanged volume: no choice of the user's.
   TOutputSettings settings = plan.Settings;
   if (settings.AudioVolume == "256") settings.AudioVolume.clear();
-  if (settings == TOutputSettings{}) return false;
   TMergePlan chosen = plan;
   chosen.Settings = TOutputSettings{};
   ChoosePreset(chosen, plan.Preset);

@@ -26,12 +26,13 @@ TContainerCodecs LibraryDefaultCodecs(const std::string &format, const std::stri
 
 // "将输出：MP4（H.264 1280×720 16:9 25帧/秒 2000kbps ｜ AAC 44.1kHz 立体声 128kbps）"
 // for the plan's final encode; `defaults` names the codecs the settings
-// leave to the library (null: they are called "默认编码").
+// leave to the library (null, or a library that cannot tell: "由编码库决定").
 std::string OutputSummaryText(const TMergePlan &plan, const TDefaultCodecs &defaults);
 
-// True when the plan's settings are neither those of a cleared list nor
-// those its output type writes when chosen after a clear, so that earlier
-// choices (the advanced options, a type passed over) decide the output.
+// True when the plan's settings are not those its output type writes when
+// chosen after a clear (the window's one default for the type), so that
+// earlier choices (the advanced options, a type passed over) decide the
+// output.
 bool SettingsDifferFromType(const TMergePlan &plan);
 
 }  // namespace velmora

@@ -24,6 +24,15 @@ struct TFileFilter {
   bool operator==(const TFileFilter &) const = default;
 };
 
+// Why the desktop did not open a file, folder or address after it had
+// started to.
+enum class TOpenRefusal {
+  NoProgram,  // no program is set up to open it (no browser, no file manager)
+  Missing,    // it does not exist
+  Failed,     // the program that opens it failed
+};
+using TOpenRefused = std::function<void(TOpenRefusal)>;
+
 // How an open-file dialog is shown.
 struct TOpenDialogRequest {
   std::string Name;  // the dialog's name on the form ("OpenDialog1")
@@ -49,6 +58,15 @@ class TPlatform {
   // Opens a file or folder with the desktop's default program; false when
   // that could not be started.
   virtual bool ShellOpen(const std::string &target) = 0;
+  // ShellOpen that also hears how it ended: when the desktop refuses the
+  // target after it started (it finds no program for it, or that program
+  // fails), `refused` is called on the GUI thread, possibly after this has
+  // returned. False, and `refused` never called, when the opening could not
+  // be started at all. By default only the start is known.
+  virtual bool ShellOpenWatched(const std::string &target, TOpenRefused refused) {
+    (void)refused;
+    return ShellOpen(target);
+  }
   // Powers the computer off at once; false when the request was refused.
   virtual bool Shutdown() = 0;
 

@@ -90,6 +90,23 @@ bool TScriptedPlatform::ShellOpen(const std::string &target) {
   return shellOpenResult_;
 }
 
+void TScriptedPlatform::SetShellOpenRefusal(std::optional<TOpenRefusal> refusal) {
+  std::lock_guard<std::mutex> guard(lock_);
+  shellOpenRefusal_ = refusal;
+}
+
+bool TScriptedPlatform::ShellOpenWatched(const std::string &target, TOpenRefused refused) {
+  if (!ShellOpen(target)) return false;
+  std::optional<TOpenRefusal> refusal;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    refusal = shellOpenRefusal_;
+  }
+  // Without the platform's lock: the refusal is usually said in a message box.
+  if (refusal && refused) refused(*refusal);
+  return true;
+}
+
 bool TScriptedPlatform::Shutdown() {
   std::lock_guard<std::mutex> guard(lock_);
   Record({"Shutdown", {}, TMsgButtons::Ok, TMsgIcon::None, {}});

@@ -30,6 +30,9 @@ class TScriptedPlatform : public TPlatform {
   void QueueFolder(std::optional<std::string> folder);
   // What ShellOpen and Shutdown report from now on.
   void SetShellOpenResult(bool result);
+  // From now on a watched opening that starts is refused for this reason
+  // at once (nothing: it is not refused).
+  void SetShellOpenRefusal(std::optional<TOpenRefusal> refusal);
   void SetShutdownResult(bool result);
   // Whether the program's window is the active one (true at first).
   void SetWindowActive(bool active);
@@ -46,6 +49,8 @@ class TScriptedPlatform : public TPlatform {
   std::vector<std::string> OpenFiles(const TOpenDialogRequest &dialog) override;
   std::optional<std::string> ChooseFolder(const std::string &title) override;
   bool ShellOpen(const std::string &target) override;
+  // Recorded as "ShellOpen".
+  bool ShellOpenWatched(const std::string &target, TOpenRefused refused) override;
   bool Shutdown() override;
   bool WindowIsActive() const override;
   // Recorded as "Notify" with the title and the text.
@@ -61,6 +66,7 @@ class TScriptedPlatform : public TPlatform {
   std::deque<std::vector<std::string>> files_;
   std::deque<std::optional<std::string>> folders_;
   bool shellOpenResult_ = true;
+  std::optional<TOpenRefusal> shellOpenRefusal_;
   bool shutdownResult_ = true;
   bool windowActive_ = true;
   int taskProgress_ = -1;

@@ -33,7 +33,7 @@ void TForm1::FormCreate() {
   suiComboBox3.Select(0);
   Button21Click();
   JoinPhase = kNo;
-  Button30Click();
+  ApplyShownTypeSettings();
 }
 
 void TForm1::FormShow() {

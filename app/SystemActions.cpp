@@ -92,13 +92,12 @@ bool TForm1::Button20Click() {
 }
 
 void TForm1::suiButton11Click() {
-  if (Button20Click()) return;
   std::string folder;
   {
     TChange change(*this);
     folder = suiEdit1.Text;
   }
-  platform_.MessageBox("无法打开文件夹：" + folder, "错误", TMsgButtons::Ok, TMsgIcon::Error);
+  OpenWithDesktop({folder, "无法打开文件夹：" + folder, "文件管理器", ""});
 }
 
 bool TForm1::Button18Click() { return platform_.Shutdown(); }

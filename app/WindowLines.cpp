@@ -24,18 +24,19 @@ void ShowMergePlan(const TMergePlan &plan, TListViewState &list, TLabelState &ro
 
 void TForm1::UpdateWindowLines() {
   const TMergePhase phase = Job.Phase();
+  // The link works while the output settings can be changed: never during a
+  // merge, whose settings are locked from its start to its end.
+  lnkRestoreDefaults.Enabled = phase == TMergePhase::Idle && suiComboBox5.Enabled;
   if (phase == TMergePhase::Idle) {
     // During a merge the line keeps what it said when the merge started.
     if (!ToolButton1.Enabled) return;
     const TMergePlan plan = MergePlan();
     lblOutputSummary.Caption = OutputSummaryText(plan, DefaultCodecs);
     lnkRestoreDefaults.Visible = SettingsDifferFromType(plan);
-    lnkRestoreDefaults.Enabled = suiComboBox5.Enabled;
     ShowMergePlan(plan, AdvListView1, lblMergePlan);
     ShowIntermediateFormats();
     return;
   }
-  lnkRestoreDefaults.Enabled = false;
   // The merge's own record: its step, the time so far and the time left.
   if (MergeProgress.Steps > 0) suiStatusBar2.SimpleText = MergeStatusText(MergeProgress);
 }

@@ -35,6 +35,7 @@ void TForm8::FormShow() {
   std::string codec, tag;
   {
     const TForm1::TStateLock lock = main_.Lock();
+    startSettings_ = main_.Settings;
     codec = main_.Settings.VideoCodec;
     tag = main_.Settings.VideoTag;
   }
@@ -48,10 +49,8 @@ void TForm8::Button3Click() {
        {&suiComboBox1, &suiComboBox5, &suiComboBox6, &suiComboBox7, &suiComboBox10, &suiComboBox9})
     box->Clear();
   for (TCheckBoxState *box : {&suiCheckBox2, &suiCheckBox3, &suiCheckBox4}) box->Checked = false;
-  const TForm1::TStateLock lock = main_.Lock();
-  main_.Settings.VideoFilters.clear();
-  main_.Settings.VideoTag.clear();
-  main_.OutputSettingsChanged();
+  startSettings_.VideoFilters.clear();
+  startSettings_.VideoTag.clear();
 }
 
 void TForm8::Button2Click() {
@@ -64,7 +63,7 @@ void TForm8::Button2Click() {
   FillAudioBoxes(type->BitRates, type->SampleRates, type->Channels);
   suiComboBox9.Fill(kVolumeEntries, kVolumeUnchangedEntry);
   if (type->AudioOnly) Button6Click();
-  if (*type->OutputFormat) main_.Settings.OutputFormat = type->OutputFormat;
+  if (*type->OutputFormat) startSettings_.OutputFormat = type->OutputFormat;
   DiscTarget = type->DiscTarget;
 }
 
@@ -85,9 +84,8 @@ void TForm8::Button7Click() {
   SetVideoControlsEnabled(true);
   OutputKind = kVideoKind;
   DiscTarget.clear();
-  const TForm1::TStateLock lock = main_.Lock();
-  main_.Settings.OutputFormat.clear();
-  main_.Settings.TvNorm.clear();
+  startSettings_.OutputFormat.clear();
+  startSettings_.TvNorm.clear();
 }
 
 void TForm8::Button6Click() {
@@ -149,7 +147,10 @@ TChosenOutput TForm8::ChosenOutput() {
     const TForm1::TStateLock lock = main_.Lock();
     const TOutputType *type = FindOutputType(main_.ChosenTypeNumber);
     chosen.Encode = PreviewFinalEncode(main_, type ? type->Preset : main_.suiComboBox5.ItemIndex,
-                                       [this](TOutputSettings &settings) { WriteChoices(settings); });
+                                       [this](TOutputSettings &settings) {
+                                         settings = startSettings_;
+                                         WriteChoices(settings);
+                                       });
   }
   chosen.VideoEncoderEntry = suiComboBox1.Text;
   chosen.AudioEncoderEntry = suiComboBox5.Text;
@@ -167,6 +168,7 @@ bool TForm8::Button4Click() {
   {
     // The choices and the preset reach the main window together.
     const TForm1::TStateLock lock = main_.Lock();
+    main_.Settings = startSettings_;
     WriteChoices(main_.Settings);
     Button8Click();
   }

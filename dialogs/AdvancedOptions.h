@@ -3,7 +3,10 @@
 // audio bit rate, sample rate, channels, volume and picture effects for the
 // output type chosen in the first window. "确定" writes the choices into the
 // main window's output settings and applies the type's preset there;
-// "取消" goes back to the chooser. Used on the GUI thread only.
+// "取消" goes back to the chooser. Until "确定" the main window's settings
+// stay as they were: what showing the window clears and sets (the tag, the
+// filters, the container, the TV norm) is prepared on a copy that "确定"
+// starts from. Used on the GUI thread only.
 #include <string>
 #include <vector>
 
@@ -85,6 +88,9 @@ class TForm8 : public TDialogWindow {
   void SelectVideoEncoderOf(const std::string &codec, const std::string &tag);
 
   TForm1 &main_;
+  // The main window's settings as "确定" will start from them: taken when
+  // the window is shown, then cleared and set by the steps of showing it.
+  TOutputSettings startSettings_;
   TForm7 &chooser_;
   TPlatform &platform_;
   TChosenOutputCheck check_;

@@ -192,8 +192,45 @@ std::int64_t BytesOf(std::int64_t bitsPerSecond, std::int64_t durationUs) {
   return static_cast<std::int64_t>(static_cast<double>(bitsPerSecond) * durationUs / 8e6);
 }
 
+// The bit rate of sound the record leaves to its codec: raw samples at
+// their size, FLAC at about half of that, and others at the rate the codec
+// library gives an encoder that is told none.
+int AssumedAudioBitRate(const TMergePlan &plan, const TOutputOptions &record) {
+  constexpr int kLibraryDefaultRate = 128000;
+  int rate = record.AudioSampleRate, channels = record.AudioChannels;
+  for (const TMergeSource &source : plan.Sources)
+    if (source.Media.HasAudio) {
+      if (rate <= 0) rate = source.Media.SampleRate;
+      if (channels <= 0) channels = source.Media.Channels;
+      break;
+    }
+  if (rate <= 0) rate = 44100;
+  if (channels <= 0) channels = 2;
+  // A WAV file without a codec named holds the library's 16-bit samples.
+  const std::string codec =
+      record.AudioCodec.empty() && FinalExtension(plan.Preset) == ".wav" ? "pcm_s16le" : record.AudioCodec;
+  int bits = 0;
+  if (codec.rfind("pcm_", 0) == 0)
+    bits = codec.find("8") != std::string::npos || codec.find("law") != std::string::npos ? 8
+           : codec.find("24") != std::string::npos                                         ? 24
+           : codec.find("32") != std::string::npos                                         ? 32
+                                                                                           : 16;
+  else if (codec == "flac")
+    bits = 8;  // about half of 16-bit samples
+  return bits > 0 ? rate * channels * bits : kLibraryDefaultRate;
+}
+
+// Pictures whose record sets no bit rate are coded at the rate the codec
+// library gives an encoder that is told none; a VCD at its fixed rate.
+int AssumedVideoBitRate(const TOutputOptions &record) {
+  constexpr int kLibraryDefaultRate = 200000;
+  constexpr int kVcdRate = 1150000;
+  return record.Target == 1 ? kVcdRate : kLibraryDefaultRate;
+}
+
 // A copy keeps each source's bit rate; an encode writes the output's over
-// the whole duration. Any rate not known leaves the size unknown.
+// the whole duration, with the rate its codec takes where the record sets
+// none. Without the sources' durations the size is not known.
 void Estimate(const TMergePlan &plan, const TOutputOptions &finalRecord, TMergePlanReport &report) {
   report.DurationUs = TotalDuration(plan);
   if (report.DurationUs <= 0) return;
@@ -208,9 +245,12 @@ void Estimate(const TMergePlan &plan, const TOutputOptions &finalRecord, TMergeP
   }
   const bool video = AnySource(plan, &TSourceMedia::HasVideo) && !finalRecord.DisableVideo;
   const bool audio = AnySource(plan, &TSourceMedia::HasAudio) && !finalRecord.DisableAudio;
-  report.VideoBitRate = video ? std::max(finalRecord.VideoBitrate, 0) : 0;
-  report.AudioBitRate = audio ? std::max(finalRecord.AudioBitrate, 0) : 0;
-  if ((video && report.VideoBitRate == 0) || (audio && report.AudioBitRate == 0)) return;
+  report.VideoBitRate = !video                          ? 0
+                        : finalRecord.VideoBitrate > 0 ? finalRecord.VideoBitrate
+                                                       : AssumedVideoBitRate(finalRecord);
+  report.AudioBitRate = !audio                          ? 0
+                        : finalRecord.AudioBitrate > 0 ? finalRecord.AudioBitrate
+                                                       : AssumedAudioBitRate(plan, finalRecord);
   report.EstimatedBytes = BytesOf(
       static_cast<std::int64_t>(report.VideoBitRate) + report.AudioBitRate, report.DurationUs);
 }

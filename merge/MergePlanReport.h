@@ -80,8 +80,10 @@ struct TMergePlanReport {
   std::vector<TSourcePlan> Sources;
   TPlanRoad Road;
   std::int64_t DurationUs = 0;        // the sources together; 0 when one is not known
-  int VideoBitRate = 0;               // bit/s of the output's picture (0: none or not known)
-  int AudioBitRate = 0;               // bit/s of its sound (0: none or not known)
+  // Bit/s of the output's picture and sound (0: none); where the output's
+  // record leaves the rate to the codec, the rate it is expected to take.
+  int VideoBitRate = 0;
+  int AudioBitRate = 0;
   std::int64_t EstimatedBytes = -1;   // the bit rates over the duration; -1: not known
 };
 

@@ -11,9 +11,10 @@ namespace velmora {
 
 enum class TSourceSort { Name, Time };
 
-// File names (without their folders) in natural order: runs of digits
-// compare as numbers ("clip2" before "clip10"), letters without regard to
-// ASCII case; names equal that way compare by their bytes.
+// File names (without their folders) in natural order: runs of digits and
+// runs of Chinese numerals compare as numbers ("clip2" before "clip10",
+// "片段二" before "片段三" before "片段十一", "第9集" before "第十集"), letters
+// without regard to ASCII case; names equal that way compare by their bytes.
 bool NaturalNameLess(const std::string &pathA, const std::string &pathB);
 
 // When `path` was recorded, in seconds since 1970-01-01 UTC: the container's

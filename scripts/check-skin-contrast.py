@@ -22,11 +22,15 @@ Rules for parts without text (scroll bars, the progress chunk, separators,
 handles) may set a background alone. A sheet must also style every kind of
 control the windows use (KINDS).
 
-Check boxes and radio buttons must show their state: the indicator's frame
-has at least 3:1 against what it is drawn on (/* on SELECTOR */), and the
-checked indicator's mark at least 3:1 against the unchecked one's fill. The
-tool buttons of the file dialogs keep their own size (a padding of at most
-2px), so that their pictures show.
+Check boxes and radio buttons must show their state, available and
+unavailable alike (a merge makes them unavailable): in each state the
+indicator's frame has at least 3:1 against what it is drawn on
+(/* on SELECTOR */), and the checked indicator's mark at least 3:1 against
+the unchecked one's fill. A sheet that styles the unavailable indicator
+must style it checked too, or a checked box would show its fill alone.
+Links (QLabel[link="true"], available and not) are text like any other and
+need 4.5:1. The tool buttons of the file dialogs keep their own size (a
+padding of at most 2px), so that their pictures show.
 """
 import glob
 import os
@@ -51,10 +55,11 @@ KINDS = ["QWidget", "QLabel", "QCheckBox", "QRadioButton", "QToolTip", "QToolBar
          "QProgressBar", "QProgressBar::chunk", "QGroupBox", "QGroupBox::title", "QTabBar::tab",
          "QStatusBar", "QScrollBar:vertical", "QScrollBar::handle", "QCheckBox::indicator",
          "QRadioButton::indicator", "QCheckBox::indicator:checked",
-         "QRadioButton::indicator:checked", "QFileDialog QToolButton"]
-# Indicators: (unchecked selector, checked selector).
-INDICATORS = [("QCheckBox::indicator", "QCheckBox::indicator:checked"),
-              ("QRadioButton::indicator", "QRadioButton::indicator:checked")]
+         "QRadioButton::indicator:checked", "QFileDialog QToolButton", 'QLabel[link="true"]',
+         'QLabel[link="true"]:disabled']
+# Indicators: (unchecked selector, checked selector), available and not.
+INDICATORS = [("%s::indicator%s" % (kind, state), "%s::indicator:checked%s" % (kind, state))
+              for state in ("", ":disabled") for kind in ("QCheckBox", "QRadioButton")]
 DIALOG_TOOL_BUTTON = "QFileDialog QToolButton"
 MAXIMUM_DIALOG_PADDING = 2
 
@@ -182,8 +187,12 @@ def check_indicators(rules, problems):
     mark against the unchecked fill."""
     for unchecked_selector, checked_selector in INDICATORS:
         unchecked, checked = rule_for(rules, unchecked_selector), rule_for(rules, checked_selector)
+        if unchecked and not checked and unchecked_selector.endswith(":disabled"):
+            problems.append("%s: styled without %s, so a checked box looks unchecked" %
+                            (unchecked_selector, checked_selector))
+            continue
         if not unchecked or not checked:
-            continue  # reported as a kind that is not styled
+            continue  # reported as a kind that is not styled, or not styled apart
         fill = colours(unchecked.declarations.get("background"))
         if not fill:
             problems.append("%s: no fill of its own" % unchecked_selector)

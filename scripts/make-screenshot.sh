@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Renders the README's pictures into docs/: the main window during a merge
 # (three sources, the second at 40 %) in its built look and in three skins,
+# the main window after a merge refused a removed source (in three looks),
 # the media information window for a generated H.264/AAC phone clip, a
 # conversion's preview window, the two windows of the advanced-options
 # wizard (its second window also in three skins) and the open-file dialog in
@@ -17,6 +18,9 @@ shoot main docs/main-window.png
 shoot main docs/skin-macos.png skin1
 shoot main docs/skin-deeporange.png skin11
 shoot main docs/skin-sportsblack.png skin15
+shoot refused docs/refused-source.png
+shoot refused docs/refused-source-deeporange.png skin11
+shoot refused docs/refused-source-sportsblack.png skin15
 shoot info docs/media-info.png skin18
 shoot filedialog docs/file-dialog.png skin11
 QT_QPA_PLATFORM=offscreen VELMORA_PREVIEW_SCREENSHOT="$PWD/docs/preview-window.png" \
@@ -28,5 +32,6 @@ for skin in MacOS1:macos DeepOrange1:deeporange SportsBlack1:sportsblack; do
   wizard "$scratch/chooser.png" "docs/advanced-options-${skin#*:}.png" "${skin%%:*}"
 done
 rm -rf "$scratch"
-echo "Wrote docs/main-window.png, docs/skin-*.png, docs/media-info.png, docs/preview-window.png,"
+echo "Wrote docs/main-window.png, docs/skin-*.png, docs/refused-source*.png, docs/media-info.png,"
+echo "docs/preview-window.png,"
 echo "docs/format-chooser.png, docs/advanced-options*.png and docs/file-dialog.png"

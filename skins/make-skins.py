@@ -2,20 +2,25 @@
 """Writes the program's 18 looks as Qt style sheets from one palette table.
 
 The 13 theme files go to skins/ (shipped beside the program), the 5 built-in
-styles to ui/styles/ (compiled into it). Every sheet styles the same control
+styles to ui/styles/ (compiled into it). The help pages say how many looks
+there are where they hold <span class="skin-count">N</span>: the number is
+written from the same table. Every sheet styles the same control
 kinds from the same template; a palette gives each look its colours and its
 shape (corner radius, flat or shaded surfaces). Text colours are chosen here
 to stay readable on their backgrounds; scripts/check-skin-contrast.py checks
 the written sheets independently.
 
     skins/make-skins.py           write the sheets
-    skins/make-skins.py --check   exit 1 when a written sheet differs
+    skins/make-skins.py --check   exit 1 when a written sheet or a help page differs
 """
+import glob
 import os
+import re
 import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 MIN_CONTRAST = 4.6  # a little above the 4.5 the check asks for
+MIN_GRAPHIC_CONTRAST = 3.2  # a little above the 3 the check asks of a control's state marks
 
 # ---- colours -----------------------------------------------------------------
 
@@ -48,11 +53,11 @@ def contrast(a, b):
     return (max(la, lb) + 0.05) / (min(la, lb) + 0.05)
 
 
-def readable(preferred, backgrounds):
+def readable(preferred, backgrounds, minimum=MIN_CONTRAST):
     """The preferred text colour, or the nearest shade of it towards black or
     white that reads on every background."""
     def ok(c):
-        return all(contrast(c, bg) >= MIN_CONTRAST for bg in backgrounds)
+        return all(contrast(c, bg) >= minimum for bg in backgrounds)
     if ok(preferred):
         return preferred
     for target in ("#000000", "#ffffff"):
@@ -303,6 +308,12 @@ def derive(look):
     c["indicator"] = c["input"]
     c["indicator_border"] = c["text"]
     c["indicator_mark"] = readable(a, [c["input"]])
+    # Unavailable (during a merge), a checked box still shows its mark: a
+    # faded one, apart from the faded fill.
+    c["indicator_mark_disabled"] = readable(mix(a, c["input_disabled"], 0.35), [c["input_disabled"]],
+                                            MIN_GRAPHIC_CONTRAST)
+    # Links read on the window in a shade of the accent.
+    c["link"] = readable(a, [w])
     c["handle"] = mix(c["border"], w, 0.2)
     c["handle_hover"] = mix(c["border"], a, 0.45)
     c["radius_small"] = max(1, min(c["radius"], 4))
@@ -362,6 +373,23 @@ QRadioButton::indicator:checked {{  /* on QWidget */
 QCheckBox::indicator:disabled, QRadioButton::indicator:disabled {{  /* on QWidget */
     border: 2px solid {muted};
     background: {input_disabled};
+}}
+QCheckBox::indicator:checked:disabled {{  /* on QWidget */
+    border: 2px solid {muted};
+    background: {indicator_mark_disabled};
+}}
+QRadioButton::indicator:checked:disabled {{  /* on QWidget */
+    border: 2px solid {muted};
+    background: qradialgradient(cx: 0.5, cy: 0.5, radius: 0.5, fx: 0.5, fy: 0.5, stop: 0 {indicator_mark_disabled}, stop: 0.55 {indicator_mark_disabled}, stop: 0.65 {input_disabled}, stop: 1 {input_disabled});
+}}
+/* Links in the windows ("恢复默认"); unavailable, plain faded text */
+QLabel[link="true"] {{  /* on QWidget */
+    color: {link};
+    background: transparent;
+}}
+QLabel[link="true"]:disabled {{  /* on QWidget */
+    color: {muted};
+    background: transparent;
 }}
 QToolTip {{
     color: {tip_text};
@@ -677,19 +705,33 @@ def sheet(look):
     return TEMPLATE.format(**c)
 
 
+SKIN_COUNT = re.compile(r'(<span class="skin-count">)\d+(</span>)')
+
+
+def written_files():
+    """(path relative to the root, text) of every file the table writes."""
+    files = [(look["file"], sheet(look)) for look in LOOKS]
+    for page in sorted(glob.glob(os.path.join(ROOT, "docs", "help", "*.html"))):
+        with open(page, encoding="utf-8") as f:
+            text = f.read()
+        if SKIN_COUNT.search(text):
+            files.append((os.path.relpath(page, ROOT),
+                          SKIN_COUNT.sub(r"\g<1>%d\g<2>" % len(LOOKS), text)))
+    return files
+
+
 def main():
     check = "--check" in sys.argv[1:]
     stale = []
-    for look in LOOKS:
-        path = os.path.join(ROOT, look["file"])
-        text = sheet(look)
+    for name, text in written_files():
+        path = os.path.join(ROOT, name)
         if check:
             try:
                 with open(path, encoding="utf-8") as f:
                     if f.read() != text:
-                        stale.append(look["file"])
+                        stale.append(name)
             except OSError:
-                stale.append(look["file"])
+                stale.append(name)
             continue
         with open(path, "w", encoding="utf-8") as f:
             f.write(text)

@@ -4,7 +4,9 @@
 // the program's folder cannot be written.
 //   velmora [FILE...]
 // The files go into the job list in the given order. One program runs per
-// user: a start while another runs hands its files to that one and ends.
+// user: a start while another runs hands its files to that one and ends; a
+// start while a program holds the user's socket without answering (it lost
+// its window) takes its place and says so in the status bar.
 #include <cstdio>
 
 #include "app/ProgramFiles.h"
@@ -22,12 +24,15 @@ int main(int argc, char *argv[]) {
   velmora::TQtApplication application(argc, argv);
   const QStringList files = velmora::CommandLineFiles(QApplication::arguments());
   velmora::TSingleInstance instance(velmora::InstanceServerName());
-  switch (velmora::ClaimInstance(instance, files)) {
+  const velmora::TInstanceRole role = velmora::ClaimInstance(instance, files);
+  switch (role) {
     case velmora::TInstanceRole::HandedOver:
       return 0;
-    case velmora::TInstanceRole::Unanswered:
-      std::fprintf(stderr, "velmora: the running window did not take the files\n");
-      return 1;
+    case velmora::TInstanceRole::TookOver:
+      std::fprintf(stderr,
+                   "velmora: the program that held %s gave no answer; this one took its place\n",
+                   qPrintable(velmora::InstanceServerName()));
+      break;
     case velmora::TInstanceRole::Alone:
       std::fprintf(stderr, "velmora: cannot listen on %s; later starts open windows of their own\n",
                    qPrintable(velmora::InstanceServerName()));
@@ -45,6 +50,8 @@ int main(int argc, char *argv[]) {
   velmora::TProgramWindows windows(platform, registry,
                                    velmora::LocateProgramFiles(velmora::ProgramFolder()));
   windows.MainWindow().show();
+  if (role == velmora::TInstanceRole::TookOver)
+    windows.Form1().ShowStatus("另一个 Velmora 程序没有响应（它已没有窗口），本窗口已接替它。");
   // After the window is shown (and the start-up lock, when on, passed):
   // first this start's files, then those of later starts as they come.
   if (!files.isEmpty()) velmora::AddFilesToMainWindow(windows, files);

@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShowEvent>
+#include <QStyle>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -28,6 +29,7 @@
 
 #include "ui/ComboBoxMirror.h"
 #include "ui/JobListWidget.h"
+#include "ui/LinkLabel.h"
 #include "ui/ProgressBarDelegate.h"
 #include "ui/ToolIcons.h"
 
@@ -44,6 +46,9 @@ constexpr int kToolIconSize = 24;
 
 // Room around a list cell's text.
 constexpr int kCellPadding = 24;
+
+// Whether a row is shown as failed, kept on its state's cell.
+constexpr int kFailedRole = kProgressRole + 1;
 
 // A widget whose children sit side by side, without margins of its own.
 QWidget *NewRow(QHBoxLayout *&layout) {
@@ -340,8 +345,7 @@ QWidget *TMainWindowView::BuildOutputSettings() {
   summary_->setWordWrap(true);
   summary_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   summaryLayout->addWidget(summary_, 1);
-  restoreDefaults_ = new QLabel(QString("<a href=\"#\">%1</a>").arg(Q(f.lnkRestoreDefaults.Caption)));
-  restoreDefaults_->setTextFormat(Qt::RichText);
+  restoreDefaults_ = new TLinkLabel(Q(f.lnkRestoreDefaults.Caption));
   Register(f.lnkRestoreDefaults, restoreDefaults_);
   connect(restoreDefaults_, &QLabel::linkActivated, this,
           Forward([&f] { f.lnkRestoreDefaultsClick(); }));
@@ -508,14 +512,24 @@ void TMainWindowView::MirrorJobList() {
       const QString text = Q(row.Columns[c]);
       if (item->text(c) != text) item->setText(c, text);
     }
-    // The source's line of the plan on every cell; the file's whole path
-    // above it on the file's cell, whose text may be cut short.
-    const QString hint = Q(row.Hint);
+    // The source's line of the plan on every cell, after what went wrong
+    // with it; the file's whole path above them on the file's cell, whose
+    // text may be cut short.
+    QStringList lines;
+    for (const std::string *line : {&row.Problem, &row.Hint})
+      if (!line->empty()) lines << Q(*line);
+    const QString hint = lines.join('\n');
     for (int c = 0; c < static_cast<int>(row.Columns.size()); ++c) {
       QString tip = hint;
       if (c == kColSource)
         tip = Q(row.Columns[kColSource]) + (hint.isEmpty() ? QString() : "\n" + hint);
       if (item->toolTip(c) != tip) item->setToolTip(c, tip);
+    }
+    // A source that failed is marked in its state's cell.
+    const bool failed = !row.Problem.empty();
+    if (item->data(kColStatus, kFailedRole).toBool() != failed) {
+      item->setData(kColStatus, kFailedRole, failed);
+      item->setIcon(kColStatus, failed ? style()->standardIcon(QStyle::SP_MessageBoxWarning) : QIcon());
     }
   }
 

@@ -4,6 +4,7 @@
 #include <QLocale>
 #include <QStyleFactory>
 #include <QTranslator>
+#include <memory>
 
 #include "app/Application.h"
 
@@ -19,12 +20,11 @@ void TQtApplication::InstallChineseTranslation() {
   // The interface is Chinese whatever the system's locale: Qt's own texts
   // (file and folder dialogs, standard buttons) follow it.
   QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
-  auto *translator = new QTranslator(this);
+  // The application owns the translator once it is installed.
+  auto translator = std::make_unique<QTranslator>(this);
   if (translator->load(QStringLiteral("qtbase_zh_CN"),
                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-    installTranslator(translator);
-  else
-    delete translator;
+    installTranslator(translator.release());
 }
 
 bool TQtApplication::notify(QObject *receiver, QEvent *event) {

@@ -5,10 +5,12 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QThread>
 #include <QUrl>
 
 #include "libav/MainThread.h"
+#include "ui/FileDialogs.h"
 
 namespace velmora {
 
@@ -92,7 +94,7 @@ TMsgAnswer TQtPlatform::MessageBox(const std::string &text, const std::string &c
 
 std::vector<std::string> TQtPlatform::OpenFiles(const TOpenDialogRequest &dialogRequest) {
   return OnGuiThread<std::vector<std::string>>([&] {
-    QFileDialog dialog(QApplication::activeWindow(), "打开");
+    TChineseFileDialog dialog(QApplication::activeWindow(), "打开");
     dialog.setObjectName(Q(dialogRequest.Name));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(dialogRequest.MultiSelect ? QFileDialog::ExistingFiles
@@ -112,15 +114,56 @@ std::vector<std::string> TQtPlatform::OpenFiles(const TOpenDialogRequest &dialog
 
 std::optional<std::string> TQtPlatform::ChooseFolder(const std::string &title) {
   return OnGuiThread<std::optional<std::string>>([&]() -> std::optional<std::string> {
-    const QString folder = QFileDialog::getExistingDirectory(
-        QApplication::activeWindow(), Q(title), QString(), QFileDialog::ShowDirsOnly);
-    if (folder.isEmpty()) return std::nullopt;
-    return folder.toStdString();
+    TChineseFileDialog dialog(QApplication::activeWindow(), Q(title));
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return dialog.selectedFiles().front().toStdString();
   });
 }
 
-bool TQtPlatform::ShellOpen(const std::string &target) {
-  return OnGuiThread<bool>([&] { return QDesktopServices::openUrl(DesktopUrl(target)); });
+bool TQtPlatform::ShellOpen(const std::string &target) { return ShellOpenWatched(target, nullptr); }
+
+std::optional<TOpenRefusal> RefusalOfDesktopOpen(int exitCode) {
+  switch (exitCode) {
+    case 0:
+      return std::nullopt;
+    case 2:  // the file does not exist
+      return TOpenRefusal::Missing;
+    case 3:  // no program found that could open it
+      return TOpenRefusal::NoProgram;
+    default:  // the program it started failed
+      return TOpenRefusal::Failed;
+  }
+}
+
+bool TQtPlatform::ShellOpenWatched(const std::string &target, TOpenRefused refused) {
+  return OnGuiThread<bool>([&] {
+    const QUrl url = DesktopUrl(target);
+    const QString opener = QStandardPaths::findExecutable("xdg-open");
+    if (opener.isEmpty()) return QDesktopServices::openUrl(url);
+    // xdg-open runs in the background of a shell that waits for it and
+    // ends with its status: a program it runs in the foreground (a browser
+    // of a plain desktop) outlives this program, whose end kills only the
+    // shell. Nothing of it is read, so nothing it writes waits for a reader.
+    auto *opening = new QProcess(openings_.get());
+    opening->setProgram("/bin/sh");
+    opening->setArguments({"-c", "\"$0\" \"$1\" </dev/null >/dev/null 2>&1 & wait $!", opener,
+                           url.isLocalFile() ? url.toLocalFile() : url.toString()});
+    opening->setStandardOutputFile(QProcess::nullDevice());
+    opening->setStandardErrorFile(QProcess::nullDevice());
+    QObject::connect(opening, &QProcess::finished, opening,
+                     [opening, refused](int exitCode, QProcess::ExitStatus status) {
+                       opening->deleteLater();
+                       if (status != QProcess::NormalExit || !refused) return;
+                       if (const std::optional<TOpenRefusal> refusal = RefusalOfDesktopOpen(exitCode))
+                         refused(*refusal);
+                     });
+    opening->start();
+    if (opening->waitForStarted()) return true;
+    opening->deleteLater();
+    return false;
+  });
 }
 
 QUrl DesktopUrl(const std::string &target) {

@@ -3,6 +3,7 @@
 // dialogs (shown on the GUI thread, also when asked for from another
 // thread), the desktop's default program, shutdown through systemd, and
 // notices and task bar progress through the desktop's session bus.
+#include <QObject>
 #include <QStringList>
 #include <QUrl>
 #include <memory>
@@ -19,6 +20,9 @@ class TQtPlatform : public TPlatform {
   std::vector<std::string> OpenFiles(const TOpenDialogRequest &dialog) override;
   std::optional<std::string> ChooseFolder(const std::string &title) override;
   bool ShellOpen(const std::string &target) override;
+  // Through xdg-open, whose end tells whether the desktop opened the target
+  // (without it, through Qt, which knows only the start).
+  bool ShellOpenWatched(const std::string &target, TOpenRefused refused) override;
   bool Shutdown() override;
   bool WindowIsActive() const override;
   void Notify(const std::string &title, const std::string &text) override;
@@ -28,7 +32,12 @@ class TQtPlatform : public TPlatform {
   // Made with the platform, on the GUI thread (the application object made).
   TDesktopNotices &Notices() const;
   mutable std::unique_ptr<TDesktopNotices> notices_ = std::make_unique<TDesktopNotices>();
+  // The parent of the openings still watched.
+  std::unique_ptr<QObject> openings_ = std::make_unique<QObject>();
 };
+
+// What an exit status of xdg-open says about the target; nothing for 0.
+std::optional<TOpenRefusal> RefusalOfDesktopOpen(int exitCode);
 
 // Makes the calling thread (the GUI thread, with the application object
 // made) the core's main thread, and lets the core's hand-over run its calls

@@ -61,6 +61,16 @@ bool TSingleInstance::Listen() {
   QLocalSocket probe;
   probe.connectToServer(serverName_);
   if (probe.waitForConnected(kConnectTimeoutMs)) return false;
+  return ListenInstead();
+}
+
+bool TSingleInstance::TakeOver() {
+  if (IsListening()) return true;
+  // The other program keeps its socket open, but under a name that is gone.
+  return ListenInstead();
+}
+
+bool TSingleInstance::ListenInstead() {
   QLocalServer::removeServer(serverName_);
   auto server = std::make_unique<QLocalServer>();
   server->setSocketOptions(QLocalServer::UserAccessOption);
@@ -117,7 +127,7 @@ TInstanceRole ClaimInstance(TSingleInstance &instance, const QStringList &files,
       case THandOver::Delivered:
         return TInstanceRole::HandedOver;
       case THandOver::NoReceipt:
-        return TInstanceRole::Unanswered;
+        return instance.TakeOver() ? TInstanceRole::TookOver : TInstanceRole::Alone;
       case THandOver::NobodyListens:
         break;
     }

@@ -293,6 +293,32 @@ TEST_F(JobListTest, SeveralChosenOrDroppedFilesAreAddedInTheirOrder) {
   EXPECT_EQ(form->AdvListView1.RowCount(), 3);
 }
 
+// Every chosen file that is not listed is named in one message after the
+// others were added: a text file among good ones (whether the libraries
+// refuse it or open it as something without picture and sound), a folder,
+// an unreadable file.
+TEST_F(JobListTest, EveryRefusedFileIsNamedInOneMessage) {
+  const std::string a = Source("a.mpg"), b = Source("b.mpg");
+  const std::string notes = WriteFile(dir.file("src/notes.txt"), "第一段\n第二段\n");
+  platform.QueueFiles({a, notes, b});
+  form->N2Click();
+  EXPECT_EQ(Column(kColSource), (std::vector<std::string>{a, b}));
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>{"无法识别的音频或视频文件！" + notes});
+
+  platform.ClearCalls();
+  const std::string folder = dir.file("src/folder");
+  fs::create_directories(folder);
+  const std::string junk = WriteFile(dir.file("src/junk.avi"), std::string(4096, '\x5a'));
+  const std::string c = Source("c.mpg");
+  platform.QueueFiles({folder, c, junk, notes});
+  form->N2Click();
+  EXPECT_EQ(Column(kColSource), (std::vector<std::string>{a, b, c}));
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>{
+                                "以下 3 个文件没有加入列表：\n" + folder +
+                                "：是一个文件夹，不是媒体文件\n无法识别的音频或视频文件！" + junk +
+                                "\n无法识别的音频或视频文件！" + notes});
+}
+
 class JobListEditTest : public JobListTest {
  protected:
   void SetUp() override {
@@ -393,13 +419,15 @@ TEST_F(JobListEditTest, MovingSwapsRowsAndSlotsButNotPastTheEnds) {
 TEST_F(JobListEditTest, ClearingEmptiesTheListTheSlotsAndTheSettings) {
   form->SelectRow(1);
   form->btnRemoveClick();
-  form->Settings.VideoCodec = "mpeg4";
+  form->Settings.VideoCodec = "libx264";
   form->Settings.VideoBitRate = 528000;
   form->suiProgressBar1.Position = 40;
   form->btnClearClick();
   EXPECT_EQ(form->AdvListView1.RowCount(), 0);
   EXPECT_EQ(form->suiProgressBar1.Position, 0);
-  EXPECT_EQ(form->Settings.VideoCodec, "");
+  // The shown type's own settings (the AVI type's MPEG-4 with its DivX tag).
+  EXPECT_EQ(form->Settings.VideoCodec, "mpeg4");
+  EXPECT_EQ(form->Settings.VideoTag, "DX50");
   EXPECT_EQ(form->Settings.VideoBitRate, -1);
   for (const TJobSlot &slot : form->JobSlot) EXPECT_EQ(slot.SlotState, "kong");
   ExpectListCommandsAvailable(false);

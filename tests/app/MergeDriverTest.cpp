@@ -137,6 +137,58 @@ TEST_F(MergeDriverTest, AMergeEndingBehindOtherWindowsIsSaidByADesktopNotice) {
   }
 }
 
+// "恢复默认" shows only while the settings differ from the type's own: a
+// merge with nothing changed leaves it away; during a merge, whose settings
+// are locked, it is unavailable.
+TEST_F(MergeDriverTest, TheRestoreLinkFollowsTheSettingsAndIsUnavailableDuringAMerge) {
+  AddAll({Source("a.avi"), Source("b.avi")});
+  form->SelectItem(form->suiComboBox1, 0);
+  EXPECT_FALSE(form->lnkRestoreDefaults.Visible);
+  ASSERT_EQ(Merge().Outcome, TMergeOutcome::Done);
+  {
+    auto lock = form->Lock();
+    EXPECT_FALSE(form->lnkRestoreDefaults.Visible);
+  }
+  platform.ClearCalls();
+  form->ClearListClick();  // nothing to lose: no question
+  EXPECT_TRUE(MessageTexts().empty());
+
+  AddAll({Source("c.avi"), Source("d.avi")});
+  form->SelectItem(form->suiComboBox5, 34);  // MJPEG passed over: its codec stays
+  form->suiComboBox5Change();
+  form->SelectItem(form->suiComboBox5, 0);
+  form->suiComboBox5Change();
+  EXPECT_TRUE(form->lnkRestoreDefaults.Visible);
+  EXPECT_TRUE(form->lnkRestoreDefaults.Enabled);
+  EventGate gate;
+  GateSourceProgress(gate);
+  form->btnStartClick();
+  WaitFor([&] { return gate.Reached(); });
+  {
+    auto lock = form->Lock();
+    EXPECT_TRUE(form->lnkRestoreDefaults.Visible);
+    EXPECT_FALSE(form->lnkRestoreDefaults.Enabled);
+  }
+  gate.Open();
+  ASSERT_EQ(WaitForMergeEnd(1).Outcome, TMergeOutcome::Done);
+  auto lock = form->Lock();
+  EXPECT_TRUE(form->lnkRestoreDefaults.Enabled);
+}
+
+// A finishing action that the desktop cannot carry out is said, with the
+// output's path, also when the desktop refuses after it started.
+TEST_F(MergeDriverTest, AnOutputFolderTheDesktopCannotOpenIsSaidWithTheOutputsPath) {
+  AddAll({Source("a.avi"), Source("b.avi")});
+  platform.SetShellOpenRefusal(TOpenRefusal::NoProgram);
+  const TMergeResult result = Merge();
+  ASSERT_EQ(result.Outcome, TMergeOutcome::Done) << result.Message;
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>{
+                                "合并已完成，但无法打开输出文件夹：" + outputFolder +
+                                "\n原因：系统中没有可以打开它的文件管理器。\n输出文件：" +
+                                Out("ALL_a.avi")});
+  ExpectIdle();
+}
+
 TEST_F(MergeDriverTest, OneSourceIsConvertedAndReadBackWithoutAppending) {
   AddAll({CopySource(dir.file("src/only.avi"), true)});
   form->SelectItem(form->suiComboBox1, 0);

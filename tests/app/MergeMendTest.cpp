@@ -201,7 +201,10 @@ TEST_F(MergeMendTest, ASourceThatCannotBeOpenedAnyMoreLeavesTheWindowIdle) {
   EXPECT_EQ(result.Outcome, TMergeOutcome::Failed);
   EXPECT_EQ(MessageTexts(), std::vector<std::string>{gone + "：文件不存在"});
   EXPECT_EQ(form->AdvListView1.RowCount(), 2);
-  EXPECT_EQ(Column(kColStatus), (std::vector<std::string>(2, kStatusReady)));
+  // Its row says so, and why; the other one is as it was.
+  EXPECT_EQ(Column(kColStatus), (std::vector<std::string>{kStatusReady, kStatusFailed}));
+  EXPECT_EQ(form->AdvListView1.Rows[1].Problem, "文件不存在");
+  EXPECT_EQ(form->AdvListView1.Rows[0].Problem, "");
   EXPECT_EQ(form->SourceConverter.TaskCount(), 0);
   EXPECT_TRUE(OutputFiles().empty());  // no intermediate left behind
   EXPECT_EQ(form->Settings.VideoCodec, "mpeg4");
@@ -213,6 +216,42 @@ TEST_F(MergeMendTest, ASourceThatCannotBeOpenedAnyMoreLeavesTheWindowIdle) {
   form->SelectRow(1);
   form->btnRemoveClick();
   EXPECT_EQ(Column(kColSource), std::vector<std::string>{form->JobSlot[0].Input.FileName});
+}
+
+// Each way a listed source is refused when the merge starts marks its own
+// row with the reason; a merge started again clears the mark.
+TEST_F(MergeMendTest, ARefusedSourceIsMarkedInItsRow) {
+  ChoosePreset(0);
+  const struct {
+    const char *What;
+    std::function<void(const std::string &)> Spoil;
+    const char *Reason;
+  } cases[] = {
+      {"gone", [](const std::string &path) { fs::remove(path); }, "文件不存在"},
+      {"a folder now", [](const std::string &path) { fs::remove(path); fs::create_directory(path); },
+       "是一个文件夹，不是媒体文件"},
+      {"no media any more",
+       [](const std::string &path) { WriteFile(path, std::string(4096, '\x5a')); },
+       "无法识别的音频或视频文件！"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.What);
+    form->btnClearClick();
+    for (const char *name : {"a.avi", "b.avi", "c.avi"}) Add(Source(name));
+    const std::string spoiled = form->JobSlot[1].Input.FileName;
+    c.Spoil(spoiled);
+    ASSERT_EQ(Merge().Outcome, TMergeOutcome::Failed);
+    EXPECT_EQ(Column(kColStatus),
+              (std::vector<std::string>{kStatusReady, kStatusFailed, kStatusReady}));
+    EXPECT_EQ(form->AdvListView1.Rows[1].Problem, c.Reason);
+    // Mended and merged again: the mark goes.
+    fs::remove_all(spoiled);
+    CopySource(spoiled);
+    ASSERT_EQ(Merge().Outcome, TMergeOutcome::Done);
+    EXPECT_EQ(Column(kColStatus), std::vector<std::string>(3, kStatusFinished));
+    EXPECT_EQ(form->AdvListView1.Rows[1].Problem, "");
+    for (const std::string &file : OutputFiles()) fs::remove(Out(file));
+  }
 }
 
 TEST_F(MergeMendTest, AJoinedFileThatCannotBeOpenedLeavesTheWindowIdle) {

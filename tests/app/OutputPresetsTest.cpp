@@ -134,7 +134,9 @@ TEST(PresetTableTest, EveryPresetFromAFreshWindow) {
   }
 }
 
-TEST_F(PresetTest, FreshWindowShowsTheFirstPresetsListsWithoutItsSettings) {
+// The shown type's own settings, as choosing it would write them: the
+// window has one default for each type.
+TEST_F(PresetTest, FreshWindowShowsTheFirstPresetsListsAndItsSettings) {
   EXPECT_EQ(form.PresetNumber, 0);
   EXPECT_EQ(form.suiComboBox5.Items.size(), 45u);
   EXPECT_EQ(form.suiComboBox5.Text, "AVI视频格式 (*.AVI)");
@@ -143,8 +145,8 @@ TEST_F(PresetTest, FreshWindowShowsTheFirstPresetsListsWithoutItsSettings) {
   EXPECT_EQ(form.suiComboBox8.Text, "25.00");
   EXPECT_EQ(form.suiComboBox9.Text, "普通视频4:3模式");
   EXPECT_EQ(form.suiComboBox10.Text, "320*240");
-  EXPECT_EQ(form.Settings.VideoCodec, "");
-  EXPECT_EQ(form.Settings.VideoTag, "");
+  EXPECT_EQ(form.Settings.VideoCodec, "mpeg4");
+  EXPECT_EQ(form.Settings.VideoTag, "DX50");
 }
 
 TEST_F(PresetTest, AFillPresetKeepsTheCodecAndTagAnEarlierPresetSet) {
@@ -193,7 +195,9 @@ TEST_F(PresetTest, AudioPresetsLeaveTheAmrValuesAndVideoPresetsEndAudioOnly) {
 }
 
 TEST_F(PresetTest, AFillPresetAfterTheDialogsCodecKeepsItsEmptyTag) {
+  // As the options dialog writes it: its codec, the tag it cleared.
   form.Settings.VideoCodec = "libx264";
+  form.Settings.VideoTag.clear();
   Apply(0);
   EXPECT_EQ(form.Settings.VideoCodec, "libx264");
   EXPECT_EQ(form.Settings.VideoTag, "");

@@ -47,9 +47,14 @@ TEST(OutputSummaryTest, SaysWhatTheFinalEncodeWrites) {
                 "立体声 128kbps 音量200%）"},
   };
   for (const auto &c : cases) EXPECT_EQ(OutputSummaryText(c.Plan, FakeDefaults), c.Expected);
-  // Without the libraries the codecs they would pick go unnamed.
+  // Without the libraries the line says that they choose, and never names
+  // a codec that nobody chose.
   EXPECT_EQ(OutputSummaryText(Chosen(0), nullptr),
-            "将输出：AVI（DivX 5 320×240 4:3 25帧/秒 528kbps ｜ 默认编码 44.1kHz 立体声 128kbps）");
+            "将输出：AVI（DivX 5 320×240 4:3 25帧/秒 528kbps ｜ 由编码库决定 44.1kHz 立体声 128kbps）");
+  EXPECT_EQ(OutputSummaryText(Chosen(0), [](const std::string &, const std::string &) {
+              return TContainerCodecs{};
+            }),
+            "将输出：AVI（DivX 5 320×240 4:3 25帧/秒 528kbps ｜ 由编码库决定 44.1kHz 立体声 128kbps）");
 }
 
 TEST(OutputSummaryTest, SettingsDifferFromTheTypeOnlyWhenEarlierChoicesDecide) {
@@ -68,7 +73,9 @@ TEST(OutputSummaryTest, SettingsDifferFromTheTypeOnlyWhenEarlierChoicesDecide) {
     const TMergePlan Plan;
     bool Differ;
   } cases[] = {
-      {"cleared", TMergePlan{}, false}, {"cleared, then listed", clearedAndListed, false},
+      // Settings emptied without the type's own put back are not its
+      // default (the AVI type's is DivX 5, not the library's MPEG-4).
+      {"emptied", TMergePlan{}, true}, {"emptied, then listed", clearedAndListed, true},
       {"chosen", Chosen(0), false},
       {"listed", listed, false},        {"boxes", retyped, false},
       {"passed over", passedOver, true}, {"wizard", wizard, true},

@@ -248,11 +248,22 @@ TEST_F(StartupTest, TheHelpMenuOpensTheHelpFileTheWebSiteAndAMail) {
   EXPECT_EQ(abouts, 1);
   EXPECT_EQ(updates, 1);
 
+  // What cannot be opened is said with the reason and where to find it:
+  // the help when no browser takes it, the web site that could not even be
+  // started, the mail without a mail program.
   platform.ClearCalls();
+  platform.SetShellOpenRefusal(TOpenRefusal::NoProgram);
+  form->N3Click();
+  form->N5Click();
   platform.SetShellOpenResult(false);
   form->N9Click();
   EXPECT_EQ(Texts(platform.Calls("MessageBox")),
-            std::vector<std::string>{"无法打开：https://velmora.example.org/"});
+            (std::vector<std::string>{
+                "无法打开：" + programFolder + "/help/index.html\n原因：系统中没有可以打开它的网页浏览器。"
+                "\n帮助是一个网页文件，也可以用任何浏览器打开它。",
+                "无法打开：mailto:support@velmora.example.org\n原因：系统中没有可以打开它的邮件程序。"
+                "\n作者的信箱：support@velmora.example.org",
+                "无法打开：https://velmora.example.org/\n原因：系统中没有可以打开它的网页浏览器。"}));
 }
 
 TEST_F(StartupTest, ShowingTheWindowRunsThePasswordCheckEveryTime) {

@@ -81,9 +81,20 @@ TEST_F(SystemActionsTest, ShutdownAndFolderOpeningGoOnlyThroughThePlatform) {
   EXPECT_EQ(platform.Calls("ShellOpen")[0].Texts, std::vector<std::string>{outputFolder});
   EXPECT_TRUE(MessageTexts().empty());
 
+  // Not started, or refused by the desktop after it started: said with
+  // the folder and the reason.
   platform.SetShellOpenResult(false);
   form->suiButton11Click();
-  EXPECT_EQ(MessageTexts(), std::vector<std::string>{"无法打开文件夹：" + outputFolder});
+  platform.SetShellOpenResult(true);
+  for (const TOpenRefusal refusal : {TOpenRefusal::NoProgram, TOpenRefusal::Missing, TOpenRefusal::Failed}) {
+    platform.SetShellOpenRefusal(refusal);
+    form->suiButton11Click();
+  }
+  const std::string failure = "无法打开文件夹：" + outputFolder + "\n原因：";
+  EXPECT_EQ(MessageTexts(), (std::vector<std::string>{failure + "系统中没有可以打开它的文件管理器。",
+                                                      failure + "系统中没有可以打开它的文件管理器。",
+                                                      failure + "它已经不存在了。",
+                                                      failure + "文件管理器没能打开它。"}));
 }
 
 TEST_F(SystemActionsTest, AChosenOutputFolderIsUsedAndStoredOnlyWhenItExists) {

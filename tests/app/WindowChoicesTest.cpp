@@ -36,6 +36,49 @@ class WindowChoicesTest : public FormFixture {
   }
 };
 
+// One default for each type: a fresh start, a clear and "恢复默认" all give
+// the settings the shown type writes when it is chosen.
+TEST_F(WindowChoicesTest, AFreshStartAClearAndTheLinkGiveTheSameDefault) {
+  form->DefaultCodecs = nullptr;
+  form->OutputSettingsChanged();
+  const TOutputSettings fresh = form->Settings;
+  const std::string freshLine = form->lblOutputSummary.Caption;
+  EXPECT_EQ(freshLine.rfind("将输出：AVI（DivX 5 ", 0), 0u) << freshLine;
+  EXPECT_FALSE(form->lnkRestoreDefaults.Visible);
+
+  PickPreset(34);
+  PickPreset(0);
+  ASSERT_TRUE(form->lnkRestoreDefaults.Visible);
+  form->lnkRestoreDefaultsClick();
+  EXPECT_EQ(form->Settings, fresh);
+  EXPECT_EQ(form->lblOutputSummary.Caption, freshLine);
+  EXPECT_FALSE(form->lnkRestoreDefaults.Visible);
+
+  Add(Source("a.avi"));
+  PickPreset(34);
+  PickPreset(0);
+  platform.QueueAnswer(TMsgAnswer::Yes);
+  form->ClearListClick();
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>{"清空列表并恢复默认编码设置？"});
+  EXPECT_EQ(form->Settings, fresh);
+  EXPECT_FALSE(form->lnkRestoreDefaults.Visible);
+
+  // The same for another type shown when the list is cleared.
+  PickPreset(5);
+  const TOutputSettings mp4 = form->Settings;
+  form->btnClearClick();
+  EXPECT_EQ(form->Settings, mp4);
+  EXPECT_FALSE(form->lnkRestoreDefaults.Visible);
+
+  // A type picked after a start, a clear or the link starts from no
+  // settings, also when the type shown before sets a codec of its own.
+  PickPreset(10);  // ASF: msmpeg4 in an asf container
+  form->btnClearClick();
+  PickPreset(33);
+  EXPECT_FALSE(form->lnkRestoreDefaults.Visible);
+  EXPECT_EQ(form->Settings.OutputFormat, "mov");
+}
+
 TEST_F(WindowChoicesTest, TheSummaryFollowsTheBoxesAndRestoresTheTypesOwnSettings) {
   form->DefaultCodecs = nullptr;
   PickPreset(5);
@@ -101,7 +144,8 @@ TEST_F(WindowChoicesTest, ClearingAsksOnlyWhileEarlierChoicesDecide) {
   platform.QueueAnswer(TMsgAnswer::Yes);
   form->ClearListClick();
   EXPECT_EQ(form->AdvListView1.RowCount(), 0);
-  EXPECT_EQ(form->Settings.VideoCodec, "");
+  EXPECT_EQ(form->Settings.VideoCodec, "mpeg4");  // the AVI type's own
+  EXPECT_EQ(form->Settings.VideoTag, "DX50");
 }
 
 TEST_F(WindowChoicesTest, RowsMoveByDraggingAndSortByNameOrTime) {

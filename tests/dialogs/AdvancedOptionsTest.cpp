@@ -4,6 +4,8 @@
 // types, and a refused choice that leaves the main window untouched.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "merge/EncodeSettings.h"
 #include "WizardFixture.h"
 #include "dialogs/ChoiceWrites.h"
@@ -158,32 +160,45 @@ TEST_F(AdvancedOptionsTest, AudioTypesDisableTheVideoControlsUntilAVideoTypeIsSh
   wizard->Form7.suiButton1Click();
   for (const TControl *control : video) EXPECT_TRUE(control->Enabled) << control->Name;
   EXPECT_EQ(dialog().OutputKind, "Vedio");
-  EXPECT_EQ(dialog().suiComboBox1.Text, "H264/AVC高清视频压缩器");
+  // On the encoder the main window writes (the AVI type's DivX 5).
+  EXPECT_EQ(dialog().suiComboBox1.Text, "Divx 5 视频压缩器");
   EXPECT_EQ(dialog().suiComboBox6.Text, "128");
   EXPECT_EQ(dialog().suiComboBox7.Text, "48000");
   EXPECT_EQ(dialog().DiscTarget, "");
 }
 
-TEST_F(AdvancedOptionsTest, ShowingClearsTagFiltersFormatAndNormAndCancelKeepsThat) {
+// Showing the dialog prepares the tag, the filters, the container and the TV
+// norm for "确定"; the main window sees nothing of it until then.
+TEST_F(AdvancedOptionsTest, ShowingAndCancellingLeaveTheMainWindowAsItWas) {
   PickPreset(7);   // VCD: TV norm PAL
   PickPreset(10);  // ASF: forced container
   PickPreset(14);  // DivX: mpeg4 with "DX50"
   form->Settings.VideoFilters = "hflip";
+  form->OutputSettingsChanged();
+  const TOutputSettings before = form->Settings;
+  const bool linkBefore = form->lnkRestoreDefaults.Visible;
   OpenOptionsFor(21);
+  EXPECT_EQ(form->Settings, before);
   dialog().suiButton2Click();
   wizard->Form7.suiButton2Click();
+  EXPECT_EQ(form->Settings, before);
+  EXPECT_EQ(form->PresetNumber, 15);
+  EXPECT_EQ(form->lnkRestoreDefaults.Visible, linkBefore);
+
+  // "确定" starts from the prepared settings; the tag is the one of the
+  // entry chosen.
+  OpenOptionsFor(21);
+  const std::vector<std::string> &encoders = dialog().suiComboBox1.Items;
+  const auto untagged = std::find_if(encoders.begin(), encoders.end(), [](const std::string &e) {
+    return e.find("Divx") == std::string::npos;
+  });
+  ASSERT_NE(untagged, encoders.end());
+  Choose(dialog().suiComboBox1, *untagged);
+  ASSERT_TRUE(dialog().Button4Click());
   EXPECT_EQ(form->Settings.VideoTag, "");
   EXPECT_EQ(form->Settings.VideoFilters, "");
   EXPECT_EQ(form->Settings.TvNorm, "");
   EXPECT_EQ(form->Settings.OutputFormat, "mov");  // the MOV type's container
-  EXPECT_EQ(form->Settings.VideoCodec, "mpeg4");  // untouched
-  EXPECT_EQ(form->PresetNumber, 15);
-
-  // The tag comes back only with a preset that sets one.
-  PickPreset(4);  // MP4, fill rule: a codec is set, so no tag
-  EXPECT_EQ(form->Settings.VideoTag, "");
-  PickPreset(14);
-  EXPECT_EQ(form->Settings.VideoTag, "DX50");
 }
 
 TEST_F(AdvancedOptionsTest, TheDiscTypesKeepTheirTargetAndTheOthersClearIt) {

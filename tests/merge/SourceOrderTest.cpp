@@ -36,6 +36,24 @@ TEST(SourceOrderTest, NamesSortInNaturalOrder) {
        {"/v/x99999999999999999999.ts", "/v/x100000000000000000000.ts"}},
       {{"/v/视频2.mp4", "/v/视频10.mp4", "/v/视频1.mp4"},
        {"/v/视频1.mp4", "/v/视频2.mp4", "/v/视频10.mp4"}},
+      // Chinese numerals are numbers too, spoken ones and ones written digit
+      // by digit, and they compare with Arabic digits by value.
+      {{"/v/片段三.mp4", "/v/片段二.mp4", "/v/片段一.mp4", "/v/片段十.mp4", "/v/片段九.mp4"},
+       {"/v/片段一.mp4", "/v/片段二.mp4", "/v/片段三.mp4", "/v/片段九.mp4", "/v/片段十.mp4"}},
+      {{"/v/第二十集.mkv", "/v/第十一集.mkv", "/v/第一百零五集.mkv", "/v/第百集.mkv",
+        "/v/第二十三集.mkv", "/v/第〇集.mkv", "/v/第十集.mkv"},
+       {"/v/第〇集.mkv", "/v/第十集.mkv", "/v/第十一集.mkv", "/v/第二十集.mkv",
+        "/v/第二十三集.mkv", "/v/第百集.mkv", "/v/第一百零五集.mkv"}},
+      {{"/v/第12段.ts", "/v/第十一段.ts", "/v/第9段.ts", "/v/第十段.ts", "/v/第2段.ts",
+        "/v/第三段.ts"},
+       {"/v/第2段.ts", "/v/第三段.ts", "/v/第9段.ts", "/v/第十段.ts", "/v/第十一段.ts",
+        "/v/第12段.ts"}},
+      {{"/v/二〇二四年旅行.mp4", "/v/二〇二三年旅行.mp4", "/v/2023年冬天.mp4"},
+       {"/v/2023年冬天.mp4", "/v/二〇二三年旅行.mp4", "/v/二〇二四年旅行.mp4"}},
+      // A number sorts where the digit 0 would: after blanks and dots,
+      // before letters and other Chinese characters.
+      {{"/v/片段a.mp4", "/v/片段 1.mp4", "/v/片段二.mp4", "/v/片段.mp4", "/v/片段乙.mp4"},
+       {"/v/片段 1.mp4", "/v/片段.mp4", "/v/片段二.mp4", "/v/片段a.mp4", "/v/片段乙.mp4"}},
   };
   for (const auto &c : cases)
     EXPECT_EQ(Ordered(c.Given, SourceOrder(c.Given, TSourceSort::Name)), c.Expected);

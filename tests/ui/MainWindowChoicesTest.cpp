@@ -17,6 +17,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <cmath>
 #include <filesystem>
 
 #include "app/MainForm.h"
@@ -80,6 +81,58 @@ TEST_F(MainWindowChoicesTest, TheSummaryLineFollowsEveryBoxAndTheLinkRestoresThe
   RunEventLoop();
   EXPECT_TRUE(Summary().startsWith("将输出：AVI（DivX 5")) << Summary().toStdString();
   EXPECT_TRUE(link->isHidden());
+}
+
+// The link reads as a link in the skin's own link colour (also in a dark
+// skin, where the toolkit's blue would not), and while a merge locks the
+// settings it is plain text that nobody takes for a link.
+TEST_F(MainWindowChoicesTest, TheLinkTakesTheSkinsColourAndIsPlainTextWhileLocked) {
+  form.SkinMenuClick("DeepBlue1");
+  window.show();
+  PassOverMjpeg();
+  auto *link = Find<QLabel>("lnkRestoreDefaults");
+  ASSERT_TRUE(link->isVisible());
+  const QColor colour = link->palette().color(QPalette::WindowText);
+  EXPECT_TRUE(link->text().contains("<a href")) << link->text().toStdString();
+  EXPECT_TRUE(link->text().contains(colour.name())) << link->text().toStdString();
+  const auto luminance = [](const QColor &c) {
+    const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+  };
+  const QColor behind = window.centralWidget()->palette().color(QPalette::Window);
+  const double lighter = std::max(luminance(colour), luminance(behind));
+  const double darker = std::min(luminance(colour), luminance(behind));
+  EXPECT_GE((lighter + 0.05) / (darker + 0.05), 4.5) << colour.name().toStdString();
+
+  form.Button32Click();  // locked, as during a merge
+  RunEventLoop();
+  EXPECT_FALSE(link->isEnabled());
+  EXPECT_FALSE(link->text().contains("<a")) << link->text().toStdString();
+  EXPECT_EQ(link->text(), "恢复默认");
+  form.Button33Click();
+  RunEventLoop();
+  EXPECT_TRUE(link->text().contains("<a href"));
+}
+
+// A source the merge refused shows why in its hint, and its state's cell
+// is marked; the other rows are not.
+TEST_F(MainWindowChoicesTest, AFailedRowShowsWhyInItsHintAndIsMarked) {
+  form.AddDroppedFiles({Source("a.mpg"), Source("b.mpg")});
+  {
+    auto lock = form.Lock();
+    form.AdvListView1.Rows[1].Problem = "文件不存在";
+    form.AdvListView1.Rows[1].Columns[kColStatus] = kStatusFailed;
+  }
+  form.OutputSettingsChanged();
+  RunEventLoop();
+  auto *list = Find<QTreeWidget>("AdvListView1");
+  const QTreeWidgetItem *failed = list->topLevelItem(1);
+  EXPECT_EQ(failed->text(kColStatus), "失败");
+  EXPECT_TRUE(failed->toolTip(kColStatus).startsWith("文件不存在\n")) << failed->toolTip(kColStatus).toStdString();
+  EXPECT_TRUE(failed->toolTip(kColSource).contains("\n文件不存在\n"));
+  EXPECT_FALSE(failed->icon(kColStatus).isNull());
+  EXPECT_TRUE(list->topLevelItem(0)->icon(kColStatus).isNull());
+  EXPECT_FALSE(list->topLevelItem(0)->toolTip(kColStatus).contains("文件不存在"));
 }
 
 TEST_F(MainWindowChoicesTest, ASixteenByNineSizeSelectsTheWideAspect) {

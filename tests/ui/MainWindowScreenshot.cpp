@@ -7,10 +7,13 @@
 //                                               a 10-second H.264/AAC MP4 file as
 //                                               phones write them: a landscape
 //                                               picture shown turned 90°
+//   velmora-screenshot refused OUTPUT.png [SKIN] the main window after a merge
+//                                               that refused a removed source
 //   velmora-screenshot about OUTPUT.png [SKIN]  the About window
 // SKIN is a stored skin value ("skin1" … "skin18"); without it the window
 // keeps the look it was built with.
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QPixmap>
 #include <QTimer>
@@ -25,6 +28,7 @@
 #include "app/ScriptedPlatform.h"
 #include "support/TestSupport.h"
 #include "ui/CjkFont.h"
+#include "ui/FileDialogs.h"
 #include "ui/ProgramWindows.h"
 #include "ui/QtApplication.h"
 #include "ui/QtPlatform.h"
@@ -109,8 +113,62 @@ bool MainWindowPicture(QApplication &application, velmora::TProgramWindows &wind
     progress.LeftSeconds = 9;
     form.suiProgressBar1.Position = 30;
     form.suiStatusBar2.SimpleText = velmora::MergeStatusText(progress);
+    // What a merge makes unavailable.
+    for (velmora::TButtonState *command :
+         {&form.ToolButton1, &form.ToolButton12, &form.ToolButton2, &form.ToolButton3, &form.suiButton3})
+      command->Enabled = false;
+    for (velmora::TButtonState *working : {&form.Button10, &form.Button11, &form.btnClear, &form.btnRemove})
+      working->Visible = false;
+    for (velmora::TButtonState *inert :
+         {&form.Button10Inert, &form.Button11Inert, &form.btnClearInert, &form.btnRemoveInert})
+      inert->Visible = true;
   }
+  form.Button32Click();
   form.SelectRow(1);
+  Settle(application);
+  windows.MainWindow().Refresh();
+  Settle(application);
+  return Save(windows.MainWindow(), path);
+}
+
+// The main window after a merge that could not start: the second of three
+// sources was removed after it was listed, and its row says so; a type
+// passed over on the way to AVI left its codec, and "恢复默认" offers the
+// type's own settings back.
+bool RefusedPicture(QApplication &application, velmora::TProgramWindows &windows,
+                    const fs::path &demo, const std::string &path) {
+  const fs::path sources = demo / "视频";
+  fs::create_directories(sources);
+  std::vector<std::string> files;
+  for (const char *name : {"片段一.mpg", "片段二.mpg", "片段三.mpg"}) {
+    files.push_back((sources / name).string());
+    if (!Generate(files.back(), {"-f", "lavfi", "-i", "testsrc2=s=160x120:r=25:d=2", "-f",
+                                 "lavfi", "-i", "sine=d=2", "-c:v", "mpeg1video", "-c:a", "mp2",
+                                 "-f", "mpeg"}))
+      return false;
+  }
+  velmora::TForm1 &form = windows.Form1();
+  windows.MainWindow().move(40, 40);
+  windows.MainWindow().show();
+  form.AddDroppedFiles(files);
+  if (form.AdvListView1.RowCount() != 3) return false;
+  for (int preset : {34, 0}) {
+    form.SelectItem(form.suiComboBox5, preset);
+    form.suiComboBox5Change();
+  }
+  fs::remove(files[1]);
+  form.btnStartClick();
+  // The merge ends on its own thread: until then its events are served.
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < 30000) {
+    {
+      auto lock = form.Lock();
+      if (form.LastMerge.Count > 0) break;
+    }
+    application.processEvents(QEventLoop::AllEvents, 50);
+  }
+  form.SelectRow(0);
   Settle(application);
   windows.MainWindow().Refresh();
   Settle(application);
@@ -163,9 +221,9 @@ bool FileDialogPicture(QApplication &application, velmora::TProgramWindows &wind
     std::ofstream(sources / name) << "x";
   windows.MainWindow().move(40, 40);
   windows.MainWindow().show();
-  QFileDialog dialog(&windows.MainWindow(), "打开", QString::fromStdString(sources.string()),
-                     "所有支持的文件类型 (*.mpg *.mp4);;所有的文件 (*.*)");
-  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  velmora::TChineseFileDialog dialog(&windows.MainWindow(), "打开",
+                                     QString::fromStdString(sources.string()),
+                                     "所有支持的文件类型 (*.mpg *.mp4);;所有的文件 (*.*)");
   dialog.resize(640, 420);
   dialog.show();
   Settle(application);
@@ -177,8 +235,10 @@ bool FileDialogPicture(QApplication &application, velmora::TProgramWindows &wind
 int main(int argc, char *argv[]) {
   const std::string what = argc > 1 ? argv[1] : "";
   if (argc < 3 || argc > 4 ||
-      (what != "main" && what != "info" && what != "about" && what != "filedialog")) {
-    std::fprintf(stderr, "usage: %s main|info|about|filedialog OUTPUT.png [SKIN]\n", argv[0]);
+      (what != "main" && what != "refused" && what != "info" && what != "about" &&
+       what != "filedialog")) {
+    std::fprintf(stderr, "usage: %s main|refused|info|about|filedialog OUTPUT.png [SKIN]\n",
+                 argv[0]);
     return 2;
   }
   const std::string output = fs::absolute(argv[2]).string();
@@ -197,6 +257,7 @@ int main(int argc, char *argv[]) {
     velmora::TRegistryStore registry((demo / "registry.ini").string());
     velmora::TProgramWindows windows(platform, registry, DemoProgram(demo, skin));
     if (what == "main") saved = MainWindowPicture(application, windows, demo, output);
+    if (what == "refused") saved = RefusedPicture(application, windows, demo, output);
     if (what == "info") saved = MediaInfoPicture(application, windows, demo, output);
     if (what == "about") saved = AboutPicture(application, windows, output);
     if (what == "filedialog") saved = FileDialogPicture(application, windows, demo, output);

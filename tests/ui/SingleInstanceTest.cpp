@@ -1,7 +1,8 @@
 // One window program per user: a later start hands its files to the program
 // that listens in the runtime folder (in this process, and from the real
 // window program started as a second process), lists reach the receiver in
-// the order they came, and a socket file nobody answers on is taken over.
+// the order they came, and a socket file nobody answers on, or a program
+// that answers no more, is taken over.
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -115,15 +116,20 @@ TEST_F(SingleInstanceTest, ASocketFileNobodyAnswersOnIsTakenOverALiveOneIsNot) {
   EXPECT_EQ(received, (std::vector<QStringList>{{"/videos/b.avi"}}));
 }
 
-// A program that takes the connection but never reads (a hung window): the
-// later start neither waits for ever nor becomes a second window.
-TEST_F(SingleInstanceTest, AProgramThatGivesNoReceiptIsNotReplaced) {
+// A program that takes the connection but never reads (one left without its
+// window): the later start waits for the receipt only so long, takes its
+// place, and the starts after it hand their files to the new one.
+TEST_F(SingleInstanceTest, AProgramThatGivesNoReceiptIsTakenOver) {
   const int fd = BoundSocket(name);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(listen(fd, 4), 0);
-  TSingleInstance second(name);
-  EXPECT_EQ(ClaimInstance(second, {"/videos/a.avi"}, 200), TInstanceRole::Unanswered);
-  EXPECT_FALSE(second.IsListening());
+  QElapsedTimer clock;
+  clock.start();
+  EXPECT_EQ(ClaimInstance(first, {"/videos/a.avi"}, 200), TInstanceRole::TookOver);
+  EXPECT_LT(clock.elapsed(), 5000);
+  EXPECT_TRUE(first.IsListening());
+  EXPECT_EQ(StartSecond({"/videos/b.avi"}), TInstanceRole::HandedOver);
+  EXPECT_EQ(received, (std::vector<QStringList>{{"/videos/b.avi"}}));
   close(fd);
 }
 

@@ -155,9 +155,9 @@ TEST_F(WizardViewTest, TheH264TypeOpensOnItsTypeAndEncoderAndEnterGoesOn) {
       << Find<QLabel>(window, "lblOutputSummary")->text().toStdString();
 }
 
-TEST_F(WizardViewTest, TheSummaryLineFollowsWhatOpeningTheOptionsClears) {
-  // The AVI type writes the DivX tag; opening the options dialog clears the
-  // tag and the picture filters, even when the dialog is then cancelled.
+TEST_F(WizardViewTest, OpeningAndCancellingTheOptionsLeavesTheSummaryLine) {
+  // The AVI type writes the DivX tag; the options dialog, opened and
+  // cancelled, changes nothing of it and brings no "恢复默认".
   emit Find<QComboBox>(window, "suiComboBox5")->activated(0);
   RunEventLoop();
   auto *summary = Find<QLabel>(window, "lblOutputSummary");
@@ -168,8 +168,9 @@ TEST_F(WizardViewTest, TheSummaryLineFollowsWhatOpeningTheOptionsClears) {
   Find<QPushButton>(options, "suiButton2")->click();
   Find<QPushButton>(chooser, "suiButton2")->click();
   RunEventLoop();
-  EXPECT_EQ(form.Settings.VideoTag, "");
-  EXPECT_FALSE(summary->text().contains("DivX 5")) << summary->text().toStdString();
+  EXPECT_EQ(form.Settings.VideoTag, "DX50");
+  EXPECT_TRUE(summary->text().contains("DivX 5")) << summary->text().toStdString();
+  EXPECT_TRUE(Find<QLabel>(window, "lnkRestoreDefaults")->isHidden());
 }
 
 }  // namespace
