@@ -14,6 +14,7 @@
 #include "engine/CustomFFmpeg.h"
 #include "engine/FormatText.h"
 #include "engine/JoinParts.h"
+#include "engine/PictureSlot.h"
 #include "engine/RunState.h"
 #include "libav/FFmpegException.h"
 #include "libav/FFmpegLoader.h"
@@ -21,6 +22,18 @@
 namespace velmora {
 
 namespace {
+
+// How long the source shows `frame`, in seconds: its packet's duration, or
+// one picture of the stream's rate; 0 when neither is known.
+double PictureLength(const InputStreamRecord &source, const AVFrame *frame) {
+  if (!source.stream) return 0;
+  double seconds = 0;
+  if (frame->pkt_duration > 0)
+    seconds = static_cast<double>(frame->pkt_duration) * av_q2d(source.stream->time_base);
+  else if (source.stream->r_frame_rate.num > 0 && source.stream->r_frame_rate.den > 0)
+    seconds = 1 / av_q2d(source.stream->r_frame_rate);
+  return seconds > 0 && seconds <= 1 ? seconds : 0;
+}
 
 // Fills a planar or packed YUV picture (or anything else, black) with the
 // pad colour.
@@ -354,27 +367,18 @@ void TCustomFFmpeg::EncodePicture(OutputStreamRecord &output, InputStreamRecord 
     const double vdelta = t / tb - static_cast<double>(output.syncPts);
     const bool variable =
         vsync == 2 || (vsync < 0 && (output.file->context->oformat->flags & AVFMT_VARIABLE_FPS));
-    if (vdelta < -1.1) {
+    const TPictureSlot place = PlacePicture(vdelta, PictureLength(source, frame) / tb);
+    if (place.Dropped) {
       copies = 0;
     } else if (variable) {
-      if (vdelta <= -0.6)
-        copies = 0;
-      else if (vdelta > 0.6)
-        output.syncPts = static_cast<std::int64_t>(std::nearbyint(t / tb));
-    } else {
-      // A picture goes to the output picture nearest its time: dropped
-      // when that one is taken, and a gap before it filled with the last
-      // picture, so that no picture is shown early or late by more than
-      // half a picture.
-      const std::int64_t slot = std::llround(vdelta);
-      if (slot < 0) {
-        copies = 0;
-      } else if (slot > 0) {
-        if (output.lastPicture && output.lastPicture->buf[0])
-          gap = static_cast<int>(slot);
-        else
-          copies = static_cast<int>(slot) + 1;
-      }
+      // Pictures keep their times: a gap before this one stays a gap.
+      output.syncPts += place.Slot;
+    } else if (place.Slot > 0) {
+      // A gap before it is filled with the last picture.
+      if (output.lastPicture && output.lastPicture->buf[0])
+        gap = static_cast<int>(place.Slot);
+      else
+        copies = static_cast<int>(place.Slot) + 1;
     }
     if (copies == 0) {
       ++droppedFrames_;

@@ -73,7 +73,9 @@ TEST_F(OutputFormatChooserTest, OpensOnTheTypeOfThePresetAndAppliesThatTypesPres
     EXPECT_EQ(form->ChosenTypeNumber, chooser().suiListView1.Selected + 1);
     chooser().suiButton1Click();
     ASSERT_TRUE(wizard->Form8.Visible);
-    if (c.Encoder) EXPECT_EQ(wizard->Form8.suiComboBox1.Text, c.Encoder);
+    if (c.Encoder) {
+      EXPECT_EQ(wizard->Form8.suiComboBox1.Text, c.Encoder);
+    }
     wizard->Form8.suiButton1Click();
     EXPECT_FALSE(wizard->Form8.Visible);
     EXPECT_FALSE(chooser().Visible);

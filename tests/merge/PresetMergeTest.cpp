@@ -6,7 +6,6 @@
 // the joints, the sources untouched and nothing else left in the folder.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <tuple>
 
 #include "FlashAndBeep.h"
@@ -80,20 +79,19 @@ const PresetRow kRows[] = {
 struct SourceRecipe {
   const char *Name;
   double Seconds;
-  double FrameRate;  // 0: no picture
   std::vector<std::string> Args;
 };
 
 std::vector<SourceRecipe> VideoSources() {
   using test::FlashAndBeepArgs;
   return {
-      {"a.avi", 1.0, 25,
+      {"a.avi", 1.0,
        FlashAndBeepArgs(1.0, "160x120", 25, 44100, 2, {"-c:v", "mpeg4", "-c:a", "pcm_s16le"})},
-      {"b.mkv", 1.2, 25,
+      {"b.mkv", 1.2,
        FlashAndBeepArgs(1.2, "160x120", 25, 48000, 1, {"-c:v", "libx264", "-c:a", "flac"})},
       // Its flashes are 0.18 s apart: the dark pictures between them stay
       // visible at the 12 pictures per second of the 3GP presets.
-      {"c.mp4", 0.9, 30,
+      {"c.mp4", 0.9,
        FlashAndBeepArgs(0.9, "176x144", 30, 22050, 6, {"-c:v", "mpeg4", "-c:a", "aac"})},
   };
 }
@@ -101,40 +99,26 @@ std::vector<SourceRecipe> VideoSources() {
 std::vector<SourceRecipe> AudioSources() {
   using test::BeepArgs;
   return {
-      {"x.wav", 1.0, 0, BeepArgs(1.0, 44100, 2, {"-c:a", "pcm_s16le"})},
-      {"y.mp3", 1.1, 0, BeepArgs(1.1, 22050, 1, {"-c:a", "libmp3lame"})},
-      {"z.flac", 0.9, 0, BeepArgs(0.9, 48000, 6, {"-c:a", "flac"})},
+      {"x.wav", 1.0, BeepArgs(1.0, 44100, 2, {"-c:a", "pcm_s16le"})},
+      {"y.mp3", 1.1, BeepArgs(1.1, 22050, 1, {"-c:a", "libmp3lame"})},
+      {"z.flac", 0.9, BeepArgs(0.9, 48000, 6, {"-c:a", "flac"})},
   };
 }
 
-// The intermediates' frame rate for these presets.
-constexpr double kIntermediateRate = 25;
-
-// A change of frame rate keeps a picture until it is more than 1.1 frames
-// off its time (the ffmpeg tool does the same).
-constexpr double kRateChangeFrames = 1.1;
-
 // Containers without time stamps cannot hide the MP3 encoder's start delay
-// (1105 samples, 25 ms): the ffmpeg tool's own two-stage pipeline gives the
-// same offsets.
+// (1105 samples, 25 ms): the sound of the whole file plays that much late,
+// as with the ffmpeg tool's own output to them.
 struct StartDelay {
   int Preset;
   double Seconds;
 };
 constexpr StartDelay kStartDelays[] = {{12, 0.025}};
 
-// How far apart a flash and its beep may be: 40 ms, plus what each change
-// of frame rate on the way (from the source to the intermediates, from
-// them to the output; in one pass from the source to the output) and the
-// container's start delay allow.
-double SyncTolerance(int preset, TMergeRoad road, double sourceRate, double outputRate) {
-  double tolerance = 0.040 + 0.001;
-  const double between = road == TMergeRoad::OnePass ? outputRate : kIntermediateRate;
-  if (between > 0 && std::fabs(sourceRate - between) > 0.01)
-    tolerance += kRateChangeFrames / between;
-  if (road != TMergeRoad::OnePass && outputRate > 0 &&
-      std::fabs(outputRate - kIntermediateRate) > 0.01)
-    tolerance += kRateChangeFrames / outputRate;
+// How far apart a flash and its beep may be at any joint, on any road and
+// at any frame rate (each change of rate shows a picture at most half an
+// output picture off its time), plus the container's start delay.
+double SyncTolerance(int preset) {
+  double tolerance = 0.045;
   for (const StartDelay &delay : kStartDelays)
     if (delay.Preset == preset) tolerance += delay.Seconds;
   return tolerance;
@@ -186,8 +170,7 @@ TEST_P(PresetMergeTest, MergesThreeSourcesIntoACompleteFile) {
   // Two flashes of each source, in order.
   ASSERT_EQ(found.Flashes.size(), found.Beeps.size());
   for (std::size_t i = 0; i < found.Flashes.size(); ++i)
-    EXPECT_NEAR(found.Flashes[i], found.Beeps[i],
-                SyncTolerance(row.Preset, road, recipes[i / 2].FrameRate, found.FrameRate))
+    EXPECT_NEAR(found.Flashes[i], found.Beeps[i], SyncTolerance(row.Preset))
         << "flash " << i << " of " << row.Output;
 }
 
