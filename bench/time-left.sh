@@ -7,7 +7,7 @@
 # after a fifth of the merge's wall time and the largest error of all the
 # estimates after that (goal: within ±35 %), leaving out the last seconds,
 # where whole seconds say little.
-# The merges: three 30-second 640x360 H.264 phone-like clips (one of them at
+# The merges: three 60-second 640x360 H.264 phone-like clips (one of them at
 # 1280x720) through the intermediates into the H.264 MP4 type and into AVI,
 # the same in one pass, and six matching clips copied into MP4.
 #   bench/time-left.sh
@@ -27,9 +27,9 @@ clip() {  # name size seconds
   fi
   echo "$path"
 }
-a=$(clip a.mp4 640x360 30)
-b=$(clip b.mp4 1280x720 30)
-c=$(clip c.mp4 640x360 30)
+a=$(clip a60.mp4 640x360 60)
+b=$(clip b60.mp4 1280x720 60)
+c=$(clip c60.mp4 640x360 60)
 same=()
 for i in 1 2 3 4 5 6; do
   same+=("$(clip "same$i.mp4" 1280x720 120)")

@@ -24,6 +24,8 @@ void TProgressTracker::Begin(std::vector<TRoadStep> steps, TClock::time_point no
   }
   working_ = {};
   kindSeconds_ = {};
+  firstSeconds_.fill(-1);
+  firstCost_ = {};
   elapsed_ = 0;
   paused_ = false;
   last_ = now;
@@ -45,6 +47,27 @@ void TProgressTracker::SetDone(int step, double share, TClock::time_point now) {
   if (step < 0 || step >= static_cast<int>(steps_.size())) return;
   double &done = steps_[step].Done;
   done = std::max(done, std::clamp(share, 0.0, 1.0));
+  const std::size_t k = KindIndex(steps_[step].Plan.Kind);
+  if (firstSeconds_[k] < 0 && done > 0) {
+    firstSeconds_[k] = kindSeconds_[k];
+    firstCost_[k] = DoneCost(k);
+  }
+}
+
+double TProgressTracker::DoneCost(std::size_t kind) const {
+  double cost = 0;
+  for (const TStepState &step : steps_)
+    if (KindIndex(step.Plan.Kind) == kind) cost += step.Plan.Seconds * step.Plan.Cost * step.Done;
+  return cost;
+}
+
+double TProgressTracker::Rate(std::size_t kind, double doneCost) const {
+  if (doneCost <= 0 || kindSeconds_[kind] <= 0) return -1;
+  const double sinceFirst = kindSeconds_[kind] - firstSeconds_[kind];
+  const double costSinceFirst = doneCost - firstCost_[kind];
+  if (firstSeconds_[kind] >= 0 && sinceFirst >= kOwnRateAfterSeconds && costSinceFirst > 0)
+    return sinceFirst / costSinceFirst;
+  return kindSeconds_[kind] / doneCost;
 }
 
 void TProgressTracker::SetWorking(TMergeStepKind kind, bool working, TClock::time_point now) {
@@ -67,11 +90,14 @@ double TProgressTracker::LeftSeconds() const {
     leftCost[k] += cost * (1 - step.Done);
     parallel[k] = step.Plan.Parallel;
   }
-  // Processor seconds per unit of cost, over the kinds that have run.
+  // Processor seconds per unit of cost, over the kinds that have run,
+  // weighted by the work each has done.
+  std::array<double, kKinds> rate{};
   double processorSeconds = 0, costDone = 0;
   for (std::size_t k = 0; k < kKinds; ++k) {
-    if (doneCost[k] <= 0 || kindSeconds_[k] <= 0) continue;
-    processorSeconds += kindSeconds_[k] * parallel[k];
+    rate[k] = Rate(k, doneCost[k]);
+    if (rate[k] < 0) continue;
+    processorSeconds += rate[k] * doneCost[k] * parallel[k];
     costDone += doneCost[k];
   }
   if (costDone <= 0) return -1;
@@ -79,9 +105,8 @@ double TProgressTracker::LeftSeconds() const {
   double left = 0;
   for (std::size_t k = 0; k < kKinds; ++k) {
     if (leftCost[k] <= 0) continue;
-    const bool ownRate = doneCost[k] > 0 && kindSeconds_[k] >= kOwnRateAfterSeconds;
-    left += ownRate ? leftCost[k] * kindSeconds_[k] / doneCost[k]
-                    : leftCost[k] * scale / parallel[k];
+    const bool ownRate = rate[k] >= 0 && kindSeconds_[k] >= kOwnRateAfterSeconds;
+    left += ownRate ? leftCost[k] * rate[k] : leftCost[k] * scale / parallel[k];
   }
   return left;
 }

@@ -9,7 +9,9 @@
 // own rate. A kind that has not run yet (the final encode while the sources
 // are still converted) is judged by the rate of the kinds that have, scaled
 // by the costs the road gave the steps: how much more work a second of the
-// final encode is than a second of an intermediate.
+// final encode is than a second of an intermediate. A kind's rate is taken
+// from its first report on: the time before it (loading libraries, opening
+// files, an encoder filling its look-ahead) is spent once, not per second.
 #include <array>
 #include <chrono>
 #include <vector>
@@ -49,11 +51,17 @@ class TProgressTracker {
     double Done = 0;
   };
   void Advance(TClock::time_point now);
+  double DoneCost(std::size_t kind) const;
+  // Working seconds per unit of cost of `kind` so far, or -1 while unmeasured.
+  double Rate(std::size_t kind, double doneCost) const;
   double LeftSeconds() const;
 
   std::vector<TStepState> steps_;
   std::array<bool, kKinds> working_{};
   std::array<double, kKinds> kindSeconds_{};  // working time spent on each kind
+  // Each kind's working time and work done at its first report (-1: none yet).
+  std::array<double, kKinds> firstSeconds_{};
+  std::array<double, kKinds> firstCost_{};
   double elapsed_ = 0;
   bool paused_ = false;
   TClock::time_point last_{};

@@ -1,6 +1,8 @@
 // The merge's progress record against a scripted clock: each road's steps
 // worked through at scripted speeds that differ from the costs the road
-// planned (by as much as a real merge's do), with a pause in one of them.
+// planned (by as much as a real merge's do), with a pause in one of them and
+// a start-up before the first report (libraries loaded, an encoder's
+// look-ahead filled) in another.
 // The step never goes back, and from a fifth of the merge on the time left is
 // within 35 % of the time that really is left.
 #include <gtest/gtest.h>
@@ -30,6 +32,7 @@ struct TScript {
   int Together = 1;
   double PauseAt = -1;  // working seconds after which the merge pauses
   double PauseFor = 0;
+  double StartUp = 0;  // working seconds of the first step before its first report
 };
 
 TRoadStep Step(K kind, int source, double seconds, double cost, double parallel = 1) {
@@ -61,15 +64,17 @@ TScript SideBySide() {
           2};
 }
 
-// One pass over sources of different sizes: their seconds do not cost the same.
+// One pass over sources of different sizes: their seconds do not cost the
+// same; the first report comes after a start-up of 1.5 s.
 TScript OnePass() {
   return {"one pass",
-          {{Step(K::EncodeSource, 0, 30, 1.2, 2), 30 * 0.2},
+          {{Step(K::EncodeSource, 0, 30, 1.2, 2), 1.5 + 30 * 0.2},
            {Step(K::EncodeSource, 1, 30, 1.2, 2), 30 * 0.26},
            {Step(K::EncodeSource, 2, 30, 1.2, 2), 30 * 0.18}},
           1,
-          6,
-          40};
+          10,
+          40,
+          1.5};
 }
 
 TScript StreamCopy() {
@@ -141,8 +146,9 @@ TEST(ProgressTrackerTest, StepsGoOnAndTheTimeLeftHoldsFromAFifthOfEveryRoad) {
               spans[j].second > work - kTick)
             working = true;
         tracker.SetWorking(kind, working, now);
-        if (work > begin)
-          tracker.SetDone(static_cast<int>(i), std::min(1.0, (work - begin) / (end - begin)), now);
+        const double from = begin + (i == 0 ? script.StartUp : 0);
+        if (work > from)
+          tracker.SetDone(static_cast<int>(i), std::min(1.0, (work - from) / (end - from)), now);
       }
       const TMergeProgressRecord record = tracker.Record(now);
       EXPECT_GE(record.Step, lastStep);
