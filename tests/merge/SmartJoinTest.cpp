@@ -1,0 +1,164 @@
+// Smart merges of small sources: the sources that hold most of the merge
+// are copied packet for packet, the others encoded to their parameters, and
+// the whole output decodes with its pictures and sound together at every
+// joint; when the joints do not decode, or the sources cannot be joined so,
+// the merge goes through one pass and says why.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "FlashAndBeep.h"
+#include "JobFixture.h"
+#include "libav/MainThread.h"
+
+namespace velmora {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kH264Mp4 = 5;
+constexpr int kDvd = 9;
+constexpr double kSyncBound = 0.045;
+
+// The checksum of each video packet of a file, in their order.
+std::vector<std::string> PacketChecksums(const std::string &path) {
+  std::string text;
+  test::RunProgram({"ffmpeg", "-v", "error", "-i", path, "-map", "0:v", "-c", "copy", "-f",
+                    "framemd5", "-"},
+                   &text);
+  std::vector<std::string> sums;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);)
+    if (!line.empty() && line[0] != '#') sums.push_back(line.substr(line.rfind(',') + 1));
+  return sums;
+}
+
+class SmartJoinTest : public test::JobFixture {
+ protected:
+  // A flash-and-beep source in an MP4 of one x264 setting.
+  std::string H264(const std::string &name, double seconds, const std::string &size,
+                   int sampleRate) {
+    return Source("smart-" + name, test::FlashAndBeepArgs(seconds, size, 25, sampleRate, 2,
+                                                          {"-c:v", "libx264", "-preset", "fast",
+                                                           "-c:a", "aac"}));
+  }
+  // A smart merge of `files` on a job of its own, to its end.
+  TMergeResultRecord Smart(int preset, const std::vector<std::string> &files) {
+    TMergePlan plan = Plan(preset, files);
+    plan.Road = TMergeRoad::Smart;
+    TMergeJob merge;
+    test::RecordingListener heard;
+    merge.SetListener(&heard);
+    if (!merge.Start(plan)) return merge.LastResult();
+    EXPECT_TRUE(TMainThread::WaitWhileServing([&] { return heard.Result().has_value(); },
+                                              std::chrono::seconds(300)));
+    return heard.Result().value_or(TMergeResultRecord{});
+  }
+  // The output decodes without an error, two flashes per source each with
+  // its beep.
+  void ExpectDecodesInSync(const std::string &path, std::size_t sources) {
+    const test::TFlashesAndBeeps found = test::FindFlashesAndBeeps(path);
+    ASSERT_TRUE(found.Opened);
+    EXPECT_EQ(found.DecodeErrors, 0);
+    ASSERT_EQ(found.Flashes.size(), 2 * sources);
+    ASSERT_EQ(found.Beeps.size(), 2 * sources);
+    for (std::size_t i = 0; i < found.Flashes.size(); ++i)
+      EXPECT_NEAR(found.Flashes[i], found.Beeps[i], kSyncBound) << "flash " << i;
+  }
+};
+
+TEST_F(SmartJoinTest, H264CopiesTheMatchingSourcesAndEncodesTheOddOneWherePlaced) {
+  const std::string a = H264("a.mp4", 2, "320x240", 48000);
+  const std::string b = H264("b.mp4", 2, "320x240", 48000);
+  const std::string odd = H264("odd.mp4", 1, "160x120", 48000);
+  const std::string oddSound = H264("odd-44k.mp4", 1, "176x144", 44100);
+  struct {
+    const char *Name;
+    std::vector<std::string> Files;
+    int Odd;
+  } const cases[] = {
+      {"odd first, sound copied", {odd, a, b}, 0},
+      {"odd in the middle, its sound encoded", {a, oddSound, b}, 1},
+      {"odd last, sound copied", {a, b, odd}, 2},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Name);
+    fs::remove_all(outputFolder);
+    const TMergeResultRecord result = Smart(kH264Mp4, c.Files);
+    ASSERT_EQ(result.Outcome, TMergeOutcome::Done) << result.FinalError << result.LibraryError;
+    EXPECT_EQ(result.Road, TMergeRoad::Smart);
+    EXPECT_EQ(result.Fallback, "");
+    EXPECT_EQ(OutputFiles().size(), 1u);  // no part file is left
+    EXPECT_EQ(test::ProbeStreamEntry(result.OutputPath, "video", "width"), "320");
+    EXPECT_EQ(test::ProbeStreamEntry(result.OutputPath, "audio", "sample_rate"), "48000");
+    // Each copied source's packets are in the output as they were.
+    const std::vector<std::string> out = PacketChecksums(result.OutputPath);
+    for (std::size_t i = 0; i < c.Files.size(); ++i) {
+      if (static_cast<int>(i) == c.Odd) continue;
+      const std::vector<std::string> source = PacketChecksums(c.Files[i]);
+      ASSERT_FALSE(source.empty());
+      EXPECT_NE(std::search(out.begin(), out.end(), source.begin(), source.end()), out.end())
+          << "source " << i + 1 << "'s packets";
+    }
+    ExpectDecodesInSync(result.OutputPath, c.Files.size());
+  }
+}
+
+TEST_F(SmartJoinTest, Mpeg2ForTheDvdTypeWithTheSoundEncodedOnce) {
+  const auto dvd = [&](const std::string &name) {
+    return Source("smart-" + name, test::FlashAndBeepArgs(2, "720x576", 25, 48000, 2,
+                                                          {"-target", "pal-dvd"}));
+  };
+  const std::string a = dvd("a.mpg"), b = dvd("b.mpg");
+  const std::string odd = H264("dvd-odd.mp4", 1, "320x240", 44100);
+  const TMergeResultRecord result = Smart(kDvd, {a, odd, b});
+  ASSERT_EQ(result.Outcome, TMergeOutcome::Done) << result.FinalError << result.LibraryError;
+  EXPECT_EQ(result.Fallback, "");
+  EXPECT_EQ(test::ProbeStreamEntry(result.OutputPath, "video", "codec_name"), "mpeg2video");
+  EXPECT_EQ(test::ProbeStreamEntry(result.OutputPath, "video", "width"), "720");
+  EXPECT_EQ(test::ProbeStreamEntry(result.OutputPath, "audio", "codec_name"), "ac3");
+  ExpectDecodesInSync(result.OutputPath, 3);
+}
+
+TEST_F(SmartJoinTest, GoesThroughOnePassAndSaysWhyWhenTheSmartJoinCannotBeMadeOrFailsItsCheck) {
+  const std::string a = H264("fb-a.mp4", 2, "320x240", 48000);
+  // HEVC sets share their ids: pictures encoded anew cannot follow them.
+  const std::string hevc = Source("smart-fb-hevc.mp4",
+                                  test::FlashAndBeepArgs(2, "320x240", 25, 48000, 2,
+                                                         {"-c:v", "libx265", "-c:a", "aac"}));
+  // An MPEG-TS cut inside a group of pictures: its first pictures refer to
+  // parameter sets it does not hold, so the joint before it cannot decode,
+  // though its setup matches the whole one's.
+  const std::string whole = Source("smart-fb-whole.ts",
+                                   {"-f", "lavfi", "-i", "testsrc2=s=160x120:r=25:d=3", "-c:v",
+                                    "libx264", "-g", "50", "-bf", "0", "-f", "mpegts"});
+  const std::string cut = (fs::path(sourceFolder) / "cut.ts").string();
+  {
+    std::ifstream in(whole, std::ios::binary);
+    in.seekg(188 * 40);
+    std::ofstream(cut, std::ios::binary) << in.rdbuf();
+  }
+  struct {
+    const char *Name;
+    std::vector<std::string> Files;
+    const char *Says;
+  } const cases[] = {
+      {"cannot be made", {hevc, a}, "parameter sets would share ids"},
+      {"fails its check", {whole, cut}, "does not decode"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Name);
+    fs::remove_all(outputFolder);
+    const TMergeResultRecord result = Smart(kH264Mp4, c.Files);
+    ASSERT_EQ(result.Outcome, TMergeOutcome::Done) << result.FinalError << result.LibraryError;
+    EXPECT_NE(result.Fallback.find(c.Says), std::string::npos) << result.Fallback;
+    EXPECT_EQ(OutputFiles().size(), 1u);  // the failed join's file is gone
+    EXPECT_EQ(test::ProbeStreamEntry(result.OutputPath, "video", "codec_name"), "h264");
+  }
+}
+
+}  // namespace
+}  // namespace velmora
