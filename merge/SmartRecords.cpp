@@ -20,14 +20,16 @@ constexpr TSmartEncoder kEncoders[] = {
 
 // What each carriage adds to the part's encoder: x264 numbers its sets with
 // the given id and repeats them before every key picture (the setup id is
-// appended); the others get their headers copied before every key picture.
+// appended); the others close every group of pictures (which their encoders
+// take only without key pictures at scene changes) and get their headers
+// copied before every key picture.
 struct TCarriageLines {
   TSetupCarriage Carriage;
   const char *Lines;
 };
 constexpr TCarriageLines kCarriageLines[] = {
     {TSetupCarriage::OwnIds, "x264-params=repeat-headers=1:open-gop=0:sps-id="},
-    {TSetupCarriage::Repeated, "flags=+cgop\nvbsf=dump_extra"},
+    {TSetupCarriage::Repeated, "flags=+cgop\nsc_threshold=1000000000\nvbsf=dump_extra"},
 };
 
 // The model's sound codecs the join can encode again, with their encoders.

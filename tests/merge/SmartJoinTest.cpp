@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 #include "FlashAndBeep.h"
@@ -129,25 +128,22 @@ TEST_F(SmartJoinTest, GoesThroughOnePassAndSaysWhyWhenTheSmartJoinCannotBeMadeOr
   const std::string hevc = Source("smart-fb-hevc.mp4",
                                   test::FlashAndBeepArgs(2, "320x240", 25, 48000, 2,
                                                          {"-c:v", "libx265", "-c:a", "aac"}));
-  // An MPEG-TS cut inside a group of pictures: its first pictures refer to
-  // parameter sets it does not hold, so the joint before it cannot decode,
-  // though its setup matches the whole one's.
-  const std::string whole = Source("smart-fb-whole.ts",
-                                   {"-f", "lavfi", "-i", "testsrc2=s=160x120:r=25:d=3", "-c:v",
-                                    "libx264", "-g", "50", "-bf", "0", "-f", "mpegts"});
-  const std::string cut = (fs::path(sourceFolder) / "cut.ts").string();
-  {
-    std::ifstream in(whole, std::ios::binary);
-    in.seekg(188 * 40);
-    std::ofstream(cut, std::ios::binary) << in.rdbuf();
-  }
+  // Sound that runs a second past the pictures (a camera stopped short):
+  // copied as it is, the output's pictures end before its sound and its
+  // check fails; one pass gives the part black pictures to its end.
+  const auto clip = [&](const std::string &name, const char *video, const char *sound) {
+    return Source("smart-fb-" + name, {"-f", "lavfi", "-i", video, "-f", "lavfi", "-i", sound,
+                                       "-c:v", "libx264", "-c:a", "aac"});
+  };
+  const std::string whole = clip("whole.mp4", "testsrc2=s=160x120:r=25:d=2", "sine=d=2");
+  const std::string longSound = clip("long-sound.mp4", "testsrc2=s=160x120:r=25:d=1", "sine=d=2");
   struct {
     const char *Name;
     std::vector<std::string> Files;
     const char *Says;
   } const cases[] = {
       {"cannot be made", {hevc, a}, "parameter sets would share ids"},
-      {"fails its check", {whole, cut}, "does not decode"},
+      {"fails its check", {whole, longSound}, "failed the check"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.Name);
