@@ -19,7 +19,8 @@ rounds=${1:-1}
 # shellcheck source=bench/timing.sh
 source bench/timing.sh
 prepare_velmora_join
-if ! ffmpeg -hide_banner -encoders 2>/dev/null | grep -q " libx264 "; then
+encoders=$(ffmpeg -hide_banner -encoders 2>/dev/null)
+if ! grep -q " libx264 " <<<"$encoders"; then
   echo "bench/smart-join.sh needs the ffmpeg tool with libx264" >&2
   exit 1
 fi
