@@ -114,6 +114,8 @@ bool TSmartRoad::PrepareParts() {
     taskSources_[task] = index;
   }
   firstPartStep_ = choice_.Encoded();
+  // Few parts encode at once: each gets its share of the processors.
+  converter.SetCodecThreads(std::max(1, OnlineProcessors() / std::max(1, Threads())));
   return true;
 }
 
@@ -167,13 +169,20 @@ void TSmartRoad::TaskEnded(TConverterRole role, int task, const TTaskEnd &end) {
   if (task < 0 || task >= static_cast<int>(taskSources_.size()) || taskSources_[task] < 0) return;
   if (!end.Finished && !end.Exception) return;
   const int source = taskSources_[task];
+  host_.StepDone(task, 1);
+  // A part that could not be made is not yet the source's failure: one pass
+  // tries the source again, and fails it there if it is the source's fault.
+  if (end.Exception || !end.Finished) {
+    if (partError_.empty())
+      partError_ = "source " + std::to_string(source + 1) + " could not be encoded to match: " +
+                   end.Message;
+    return;
+  }
   if (!end.ReadUs.empty()) host_.SetSourceRead(source, end.ReadUs.front());
   TSourceStatus status = host_.Source(source);
-  status.State = end.Finished ? TSourceState::Finished : TSourceState::Failed;
-  if (end.Finished) status.Percent = 100;
-  if (end.Exception) host_.SetSourceError(source, end.Message);
+  status.State = TSourceState::Finished;
+  status.Percent = 100;
   host_.SetSource(status);
-  host_.StepDone(task, 1);
 }
 
 void TSmartRoad::RunEnded(TConverterRole role) {
@@ -182,14 +191,17 @@ void TSmartRoad::RunEnded(TConverterRole role) {
     return;
   }
   host_.Working(TMergeStepKind::ConvertSource, false);
-  const TMergePlan &plan = host_.Plan();
-  const bool failed = std::any_of(plan.Sources.begin(), plan.Sources.end(),
-                                  [](const TMergeSource &s) { return !s.Error.empty(); });
-  if (host_.StopAsked() || failed) {
+  if (host_.StopAsked()) {
     EndAfterParts();
     return;
   }
   host_.Gate(TMergeGate::SourcesEnded);
+  if (!partError_.empty()) {
+    fallback_ = partError_;
+    if (!SetUpOnePass()) return;
+    TPartsRoad::Run();
+    return;
+  }
   if (!GiveModelSetup() || !SetUpSmartJoin()) return;
   TPartsRoad::Run();
 }

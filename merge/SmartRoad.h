@@ -50,6 +50,7 @@ class TSmartRoad : public TPartsRoad {
   std::vector<int> taskSources_;        // the source of each part task
   std::vector<std::string> partFiles_;  // each source's part file ("" when copied)
   std::string fallback_;                // why the merge goes through one pass
+  std::string partError_;               // the first part that could not be made, and why
   bool onePass_ = false;
 };
 
