@@ -2,7 +2,7 @@
 # The smart join: five 60-second 1080p30 H.264/AAC clips of one encoder
 # setting and one 30-second 1280x720 clip of another, merged into the H264
 # MP4 type with velmora-join --copy=smart and with --one-pass (at the clips'
-# 1920x1080 and 30 pictures a second). Prints, from the same run:
+# 1920x1080, 16:9 and 30 pictures a second). Prints, from the same run:
 #   - the wall times and the ratio smart / one pass (goal: at most 0.25);
 #   - whether each of the five clips' video packets is in the smart output
 #     byte for byte (per-packet checksums of the ffmpeg tool's framemd5);
@@ -59,7 +59,7 @@ pass_out=$pass_dir/ALL_smart-1.mp4
 for ((round = 1; round <= rounds; round++)); do
   rm -rf "$smart_dir" "$pass_dir"
   measured smart "$join" --copy=smart -p 5 -o "$smart_dir" "${sources[@]}"
-  measured onepass "$join" --one-pass -p 5 --size 1920x1080 --frame-rate 30 \
+  measured onepass "$join" --one-pass -p 5 --size 1920x1080 --aspect 16:9 --frame-rate 30 \
     --video-quality 2000 -o "$pass_dir" "${sources[@]}"
 done
 if grep -q "one pass instead" "$work/log-smart.txt"; then
@@ -125,8 +125,9 @@ for line in open(sys.argv[1]):
             flashes.append(t)
         bright = now
 beeps = [float(x) for x in re.findall(r'silence_end: ([0-9.]+)', open(sys.argv[2]).read())]
-pairs = list(zip(flashes, beeps))
-worst = max(abs(f - b) for f, b in pairs) if pairs else float('nan')
+# Each flash against the beep nearest to it (the silence that runs to the
+# end of the file ends there too, with no beep).
+worst = max(min(abs(f - b) for b in beeps) for f in flashes) if flashes and beeps else float('nan')
 print(f"flashes {len(flashes)}, beeps {len(beeps)}; largest flash-to-beep distance "
       f"{worst * 1000:.1f} ms (goal <= 45 ms)")
 PY
