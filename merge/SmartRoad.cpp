@@ -115,7 +115,8 @@ bool TSmartRoad::PrepareParts() {
   }
   firstPartStep_ = choice_.Encoded();
   // Few parts encode at once: each gets its share of the processors.
-  converter.SetCodecThreads(std::max(1, OnlineProcessors() / std::max(1, Threads())));
+  partThreads_ = std::max(1, OnlineProcessors() / std::max(1, Threads()));
+  converter.SetCodecThreads(partThreads_);
   return true;
 }
 
@@ -123,7 +124,7 @@ std::vector<TRoadStep> TSmartRoad::Steps() const {
   if (onePass_) return TPartsRoad::Steps();
   const TMergePlan &plan = host_.Plan();
   std::vector<TRoadStep> steps;
-  const double encoding = BusyProcessors(std::max(Threads(), 1), 0);
+  const double encoding = BusyProcessors(std::max(Threads(), 1), partThreads_);
   for (std::size_t i = 0; i < plan.Sources.size(); ++i)
     if (!choice_.Parts[i].Copied)
       steps.push_back({TMergeStepKind::ConvertSource, static_cast<int>(i),

@@ -47,6 +47,7 @@ class TSmartRoad : public TPartsRoad {
   std::vector<TSmartFacts> facts_;
   TSmartChoice choice_;
   int setupId_ = -1;                    // the parameter set id of encoded H.264 parts
+  int partThreads_ = 1;                 // codec threads of each part's encode
   std::vector<int> taskSources_;        // the source of each part task
   std::vector<std::string> partFiles_;  // each source's part file ("" when copied)
   std::string fallback_;                // why the merge goes through one pass
