@@ -14,8 +14,10 @@ namespace {
 
 // Wall seconds that one unit of work cost (WorkCost's, for one media
 // second of 640x360 at 25 pictures a second) takes on one processor;
-// measured with the merge benchmarks on the 2-core development machine.
-constexpr double kSecondsPerCost = 0.14;
+// measured with bench/smart-join.sh on the 2-core development machine,
+// where it puts both the smart join (70 s) and one pass (705 s) within a
+// tenth of their times.
+constexpr double kSecondsPerCost = 0.35;
 constexpr double kCostPixelRate = 640.0 * 360.0 * 25.0;
 
 // How many times the cost unit's pixel rate a picture stream has.

@@ -19,7 +19,7 @@ enum class TSetupCarriage {
   // key picture (H.264).
   OwnIds,
   // Sequence headers repeated before every key picture (MPEG-1, MPEG-2,
-  // MPEG-4 Part 2).
+  // MPEG-4 Visual).
   Repeated,
 };
 
