@@ -86,9 +86,15 @@ bool TSmartRoad::PrepareParts() {
     const int index = static_cast<int>(i);
     TOutputOptions record =
         SmartPartRecord(plan, source, facts_[choice_.Model], choice_.SoundCopied, setupId_);
+    // The part is named as the source's intermediate would be, as the
+    // QuickTime file it is.
+    record.FileName =
+        std::filesystem::path(source.Intermediate.FileName).replace_extension(".mov").string();
+    host_.SetIntermediate(index, record, "");
     std::string why;
     const std::string out = host_.ClaimIntermediate(index, why);
     if (out.empty()) return host_.Refuse(TMergeFailure::CannotWrite, plan.OutputFolder, why);
+    record.FileName = out;
     host_.SetIntermediate(index, record, out);
     partFiles_[i] = out;
     TInputOptions input = source.Input;

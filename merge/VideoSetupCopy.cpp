@@ -44,6 +44,10 @@ bool CopyWithVideoSetup(const std::string &from, const std::string &to, const st
   if (const int code = OpenInputUrl(&raw, from, nullptr, nullptr); code < 0)
     return Fail(why, from + " cannot be opened", code);
   const InputContextPtr input(raw);
+  // The muxer wants each stream's parameters whole (a sound stream's frame
+  // size among them), as the demuxer learns them by reading.
+  if (const int code = ff.avformat_find_stream_info(input.get(), nullptr); code < 0)
+    return Fail(why, from + "'s streams cannot be read", code);
   TOutputFile output;
   AVFormatContext *made = nullptr;
   if (const int code = ff.avformat_alloc_output_context2(&made, nullptr, "mov", to.c_str()); code < 0)
@@ -73,7 +77,7 @@ bool CopyWithVideoSetup(const std::string &from, const std::string &to, const st
   AVDictionary *pending = options.release();
   const int header = ff.avformat_write_header(made, &pending);
   options.reset(pending);
-  if (header < 0) return Fail(why, to + " cannot be written", header);
+  if (header < 0) return Fail(why, to + ": its header cannot be written", header);
   const PacketPtr packet(ff.av_packet_alloc());
   if (!packet) return Fail(why, to + " cannot be written", AVERROR(ENOMEM));
   for (;;) {
@@ -85,10 +89,10 @@ bool CopyWithVideoSetup(const std::string &from, const std::string &to, const st
     ff.av_packet_rescale_ts(packet.get(), input->streams[index]->time_base,
                             made->streams[index]->time_base);
     if (const int code = ff.av_interleaved_write_frame(made, packet.get()); code < 0)
-      return Fail(why, to + " cannot be written", code);
+      return Fail(why, to + ": a packet cannot be written", code);
   }
   if (const int code = ff.av_write_trailer(made); code < 0)
-    return Fail(why, to + " cannot be written", code);
+    return Fail(why, to + ": its index cannot be written", code);
   return true;
 }
 

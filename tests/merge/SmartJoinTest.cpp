@@ -18,6 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
+constexpr int kMp4 = 4;
 constexpr int kH264Mp4 = 5;
 constexpr int kDvd = 9;
 constexpr double kSyncBound = 0.045;
@@ -106,20 +107,42 @@ TEST_F(SmartJoinTest, H264CopiesTheMatchingSourcesAndEncodesTheOddOneWherePlaced
   }
 }
 
-TEST_F(SmartJoinTest, Mpeg2ForTheDvdTypeWithTheSoundEncodedOnce) {
-  const auto dvd = [&](const std::string &name) {
-    return Source("smart-" + name, test::FlashAndBeepArgs(2, "720x576", 25, 48000, 2,
-                                                          {"-target", "pal-dvd"}));
+TEST_F(SmartJoinTest, Mpeg2AndMpeg4VisualCarryTheirHeadersInTheStream) {
+  const auto made = [&](const std::string &name, const std::string &size,
+                        const std::vector<std::string> &codecs) {
+    return Source("smart-" + name, test::FlashAndBeepArgs(2, size, 25, 48000, 2, codecs));
   };
-  const std::string a = dvd("a.mpg"), b = dvd("b.mpg");
-  const std::string odd = H264("dvd-odd.mp4", 1, "320x240", 44100);
-  const TMergeResultRecord result = Smart(kDvd, {a, odd, b});
-  ASSERT_EQ(result.Outcome, TMergeOutcome::Done) << result.FinalError << result.LibraryError;
-  EXPECT_EQ(result.Fallback, "");
-  EXPECT_EQ(test::ProbeStreamEntry(result.OutputPath, "video", "codec_name"), "mpeg2video");
-  EXPECT_EQ(test::ProbeStreamEntry(result.OutputPath, "video", "width"), "720");
-  EXPECT_EQ(test::ProbeStreamEntry(result.OutputPath, "audio", "codec_name"), "ac3");
-  ExpectDecodesInSync(result.OutputPath, 3);
+  const std::vector<std::string> dvd = {"-target", "pal-dvd"};
+  const std::vector<std::string> visual = {"-c:v", "mpeg4", "-c:a", "aac"};
+  struct {
+    const char *Name;
+    int Preset;
+    std::vector<std::string> Files;
+    const char *Video, *Width, *Audio;
+  } const cases[] = {
+      // The odd source's sound differs too: the whole sound is encoded once.
+      {"MPEG-2 for the DVD type",
+       kDvd,
+       {made("a.mpg", "720x576", dvd), H264("dvd-odd.mp4", 1, "320x240", 44100),
+        made("b.mpg", "720x576", dvd)},
+       "mpeg2video", "720", "ac3"},
+      {"MPEG-4 Visual in MP4, the odd source first",
+       kMp4,
+       {H264("visual-odd.mp4", 1, "160x120", 48000), made("va.mp4", "320x240", visual),
+        made("vb.mp4", "320x240", visual)},
+       "mpeg4", "320", "aac"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Name);
+    fs::remove_all(outputFolder);
+    const TMergeResultRecord result = Smart(c.Preset, c.Files);
+    ASSERT_EQ(result.Outcome, TMergeOutcome::Done) << result.FinalError << result.LibraryError;
+    EXPECT_EQ(result.Fallback, "");
+    EXPECT_EQ(test::ProbeStreamEntry(result.OutputPath, "video", "codec_name"), c.Video);
+    EXPECT_EQ(test::ProbeStreamEntry(result.OutputPath, "video", "width"), c.Width);
+    EXPECT_EQ(test::ProbeStreamEntry(result.OutputPath, "audio", "codec_name"), c.Audio);
+    ExpectDecodesInSync(result.OutputPath, 3);
+  }
 }
 
 TEST_F(SmartJoinTest, GoesThroughOnePassAndSaysWhyWhenTheSmartJoinCannotBeMadeOrFailsItsCheck) {
