@@ -4,6 +4,7 @@
 
 #include "app/PlanActionWords.h"
 #include "app/PlanNotation.h"
+#include "app/SmartPartWords.h"
 
 namespace velmora {
 
@@ -50,6 +51,10 @@ std::string RoadText(const TPlanRoad &road) {
   switch (road.Reason) {
     case TRoadReason::StreamsMatch:
       return "合并方式：直接复制数据流，不重新编码（各文件的数据流参数相同）";
+    case TRoadReason::SmartJoin:
+      return "合并方式：智能合并（占时长最多的文件直接复制，其他文件编码为与它们一致）";
+    case TRoadReason::SmartFallsBack:
+      return "合并方式：一次编码（无法智能合并：" + road.Mismatch + "）";
     case TRoadReason::StreamsDiffer:
       if (road.Road == TMergeRoad::OnePass)
         return "合并方式：一次编码，不生成临时文件（无法直接复制：" + road.Mismatch + "）";
@@ -74,6 +79,7 @@ std::string SourceFactsText(const TSourcePlan &source) {
 }
 
 std::string SourceActionsText(const TSourceActions &actions) {
+  if (actions.Smart) return SmartPartText(*actions.Smart);
   if (actions.Copied) return "原样复制";
   const std::string text =
       Joined({actions.Scale ? ScaleText(*actions.Scale) : "", TurnText(actions.Turn, kWords),
@@ -93,7 +99,10 @@ std::string MergeRoadText(const TMergePlanReport &report) {
   if (report.Sources.empty()) return {};
   const std::string road = RoadText(report.Road);
   if (!report.Road.Possible) return road;
-  return road + "；预计输出大小：" +
+  const std::string time = report.EstimatedSeconds >= 0
+                               ? "；预计用时：约 " + ClockWord(report.EstimatedSeconds)
+                               : "";
+  return road + time + "；预计输出大小：" +
          (report.EstimatedBytes >= 0 ? "约 " + SizeWord(report.EstimatedBytes) : "未知");
 }
 

@@ -97,4 +97,14 @@ std::string SizeWord(std::int64_t bytes) {
   return NumberWord(kilobytes / 1024.0, 1) + " MB";
 }
 
+std::string ClockWord(double seconds) {
+  const long whole = std::max(1L, std::lround(seconds));
+  char text[32];
+  if (whole >= 3600)
+    std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", whole / 3600, whole / 60 % 60, whole % 60);
+  else
+    std::snprintf(text, sizeof text, "%ld:%02ld", whole / 60, whole % 60);
+  return text;
+}
+
 }  // namespace velmora

@@ -24,5 +24,7 @@ std::string AspectWord(const TSourceMedia &media);
 std::string NumberWord(double value, int decimals);
 // A size in bytes as "12.3 MB" (1 MB = 1024 KB), below a megabyte "850 KB".
 std::string SizeWord(std::int64_t bytes);
+// A time as a clock shows it, "0:42", "1:05:09"; at least one second.
+std::string ClockWord(double seconds);
 
 }  // namespace velmora

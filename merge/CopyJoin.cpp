@@ -133,6 +133,13 @@ std::string CopyJoinMismatch(const std::vector<std::string> &files, const std::s
   return {};
 }
 
+bool CopyJoinHolds(const std::string &extension, const std::string &codec) {
+  const AVOutputFormat *container = ff.av_guess_format(nullptr, ("x" + extension).c_str(), nullptr);
+  const AVCodecDescriptor *descriptor = ff.avcodec_descriptor_get_by_name(codec.c_str());
+  return container && descriptor &&
+         ff.avformat_query_codec(container, descriptor->id, FF_COMPLIANCE_NORMAL) != 0;
+}
+
 TOutputOptions CopyJoinRecord(const TMergePlan &plan) {
   TOutputOptions record;
   record.JoinInputs = true;

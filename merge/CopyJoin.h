@@ -18,6 +18,10 @@ bool LoadCopyJoinLibraries(std::string &error);
 // libraries must be loaded.
 std::string CopyJoinMismatch(const std::vector<std::string> &files, const std::string &extension);
 
+// Whether a file of this extension can hold a stream of the library's
+// codec `codec` ("h264") as it is. The codec libraries must be loaded.
+bool CopyJoinHolds(const std::string &extension, const std::string &codec);
+
 // The output record of such a join: the inputs joined one after another,
 // every stream copied, the first source's recording time (the sources'
 // media must be filled).

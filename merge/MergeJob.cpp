@@ -113,6 +113,8 @@ bool TMergeJob::Prepare(const TMergePlan &plan) {
     converter->SetThreadPriority(plan.Priority);
   }
   JoinConverter.SetCodecThreads(plan.CodecThreads);
+  // One codec thread per source task unless the road gives its tasks more.
+  SourceConverter.SetCodecThreads(0);
   return road_->Prepare();
 }
 

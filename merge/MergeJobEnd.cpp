@@ -45,6 +45,7 @@ TMergeResultRecord TMergeJob::Outcome(const TRoadEnd &end, bool stopAsked) {
   result.FinalError = end.FinalError;
   result.FinalFinished = end.WorkFinished;
   result.EndedAfterJoin = end.ReachedOutput;
+  result.Fallback = end.Fallback;
   bool sourceFailed = false;
   for (const TMergeSource &source : result.Sources) sourceFailed |= !source.Error.empty();
   if (end.Failure != TMergeFailure::None) {

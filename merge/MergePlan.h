@@ -55,8 +55,10 @@ enum class TAfterAction { Nothing = 0, ShutDown = 1, OpenFolder = 2 };
 // How the sources become the output: each into an intermediate MPEG program
 // stream, appended and encoded once more; their packets copied as they are
 // into the output (sources whose streams match); or every source decoded
-// once into one final encode, without intermediates (one pass).
-enum class TMergeRoad { Intermediates, StreamCopy, OnePass };
+// once into one final encode, without intermediates (one pass); or the
+// packets of the sources that hold most of the merge copied and the others
+// encoded to match them (smart).
+enum class TMergeRoad { Intermediates, StreamCopy, OnePass, Smart };
 
 struct TMergePlan {
   std::vector<TMergeSource> Sources;

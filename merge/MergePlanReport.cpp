@@ -234,7 +234,10 @@ int AssumedVideoBitRate(const TOutputOptions &record) {
 void Estimate(const TMergePlan &plan, const TOutputOptions &finalRecord, TMergePlanReport &report) {
   report.DurationUs = TotalDuration(plan);
   if (report.DurationUs <= 0) return;
-  if (report.Road.Road == TMergeRoad::StreamCopy) {
+  // Most of a smart join is copied; its encoded parts keep about the
+  // copied parts' rate.
+  if (report.Road.Road == TMergeRoad::StreamCopy ||
+      (report.Road.Road == TMergeRoad::Smart && report.Road.Reason == TRoadReason::SmartJoin)) {
     std::int64_t bytes = 0;
     for (const TMergeSource &source : plan.Sources) {
       if (source.Media.BitRate <= 0) return;
@@ -265,23 +268,37 @@ double FramesPerSecond(const TSourceMedia &media) {
 
 TPlanRoad ChooseRoad(TCopyRequest request, const std::string &mismatch, TMergeRoad reencoded) {
   if (request == TCopyRequest::None) return {true, reencoded, TRoadReason::Reencoded, {}};
+  if (request == TCopyRequest::Smart) return {true, TMergeRoad::Smart, TRoadReason::SmartJoin, {}};
   if (mismatch.empty()) return {true, TMergeRoad::StreamCopy, TRoadReason::StreamsMatch, {}};
   return {request == TCopyRequest::OrReencode, reencoded, TRoadReason::StreamsDiffer, mismatch};
 }
 
-TMergePlanReport PlanReport(const TMergePlan &plan, const TPlanRoad &road) {
+TMergePlanReport PlanReport(const TMergePlan &plan, const TPlanRoad &road,
+                            const TSmartPlan *smart) {
   TMergePlanReport report;
   report.Road = road;
+  const bool smartJoin = smart && road.Road == TMergeRoad::Smart && smart->Refusal.empty();
+  if (smart && road.Road == TMergeRoad::Smart) {
+    report.EstimatedSeconds = smart->EstimatedSeconds;
+    if (!smartJoin) {
+      report.Road.Reason = TRoadReason::SmartFallsBack;
+      report.Road.Mismatch = smart->Refusal;
+    }
+  }
   const TMergeAudioFormat audio = MergeAudioFormat(plan);
   const TOutputOptions finalRecord = FinalRecord(plan);
   const TOutputOptions onePassRecord =
-      road.Road == TMergeRoad::OnePass ? OnePassFinalRecord(plan) : TOutputOptions{};
+      road.Road == TMergeRoad::OnePass || (road.Road == TMergeRoad::Smart && !smartJoin)
+          ? OnePassFinalRecord(plan)
+          : TOutputOptions{};
   for (const TMergeSource &source : plan.Sources) {
     TSourcePlan line{source.Input.FileName, source.Error, source.Media, {}};
     if (line.Error.empty()) {
       if (road.Road == TMergeRoad::StreamCopy)
         line.Actions.Copied = true;
-      else if (road.Road == TMergeRoad::OnePass)
+      else if (smartJoin)
+        line.Actions.Smart = smart->Choice.Parts[report.Sources.size()];
+      else if (road.Road == TMergeRoad::OnePass || road.Road == TMergeRoad::Smart)
         line.Actions = OnePassActions(plan, source, onePassRecord);
       else
         line.Actions = ReencodedActions(plan, source, audio, finalRecord);

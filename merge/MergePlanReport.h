@@ -12,6 +12,7 @@
 
 #include "libav/DisplayTurn.h"
 #include "merge/MergePlan.h"
+#include "merge/SmartPlan.h"
 
 namespace velmora {
 
@@ -43,6 +44,8 @@ struct TSourceActions {
   bool AddsSilence = false;  // no sound while another source has some
   std::optional<TSoundResample> Resample;
   std::optional<TFrameRateChange> FrameRate;
+  // On the smart road: whether its pictures are copied, and why not.
+  std::optional<TSmartPart> Smart;
 };
 
 struct TSourcePlan {
@@ -57,11 +60,14 @@ enum class TRoadReason {
   Reencoded,      // no copy was asked for
   StreamsMatch,   // a copy was asked for and every source's streams match
   StreamsDiffer,  // a copy was asked for, but a source differs (Mismatch says how)
+  SmartJoin,      // the sources that match the model are copied, the others encoded to match
+  SmartFallsBack, // the smart join cannot be made (Mismatch says why): one pass instead
 };
 
 // How a copy without re-encoding is asked for: not at all, only a copy, or
 // a copy when the streams allow it and the merge with re-encoding otherwise.
-enum class TCopyRequest { None, Only, OrReencode };
+// Smart: the sources that match copied, the others encoded to match them.
+enum class TCopyRequest { None, Only, OrReencode, Smart };
 
 struct TPlanRoad {
   bool Possible = true;  // false: only a copy was asked for and it cannot be made
@@ -85,6 +91,7 @@ struct TMergePlanReport {
   int VideoBitRate = 0;
   int AudioBitRate = 0;
   std::int64_t EstimatedBytes = -1;   // the bit rates over the duration; -1: not known
+  double EstimatedSeconds = -1;       // how long the road takes; -1: not estimated
 };
 
 // A source's average frame rate (0 when not known).
@@ -92,6 +99,8 @@ double FramesPerSecond(const TSourceMedia &media);
 
 // The report of a plan whose sources were opened (their Media filled, or
 // their Error set) for the merge taking `road`.
-TMergePlanReport PlanReport(const TMergePlan &plan, const TPlanRoad &road);
+// `smart` is the smart plan when the road is the smart one.
+TMergePlanReport PlanReport(const TMergePlan &plan, const TPlanRoad &road,
+                            const TSmartPlan *smart = nullptr);
 
 }  // namespace velmora

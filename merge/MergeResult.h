@@ -54,6 +54,8 @@ struct TMergeResultRecord {
   // A stop was asked for when the output was already written whole: the
   // checked output was kept.
   bool StopCameLate = false;
+  // The smart road went through one pass instead, and why ("": it did not).
+  std::string Fallback;
 };
 
 }  // namespace velmora

@@ -28,7 +28,9 @@ bool TPartsRoad::SetUpJoin(std::vector<TInputOptions> inputs, TOutputOptions rec
   TFFmpegVCL &converter = host_.Converter(TConverterRole::Output);
   int task = -1;
   for (std::size_t i = 0; i < inputs.size(); ++i) {
-    const std::string &path = plan.Sources[i].Input.FileName;
+    // An input may be a file made from its source (the smart road's parts).
+    const std::string &path =
+        inputs[i].FileName.empty() ? plan.Sources[i].Input.FileName : inputs[i].FileName;
     const bool opened = i == 0 ? (task = converter.CreateTask(path, &inputs[i])) >= 0
                                : converter.AddTaskInput(task, path, &inputs[i]);
     if (!opened)
@@ -75,13 +77,13 @@ void TPartsRoad::TaskProgress(TConverterRole role, int, int currentMs, int) {
       status.State = TSourceState::Finished;
       status.Percent = 100;
       status.Seconds = static_cast<int>(lengthMs / 1000);
-      host_.StepDone(static_cast<int>(i), 1);
+      host_.StepDone(firstPartStep_ + static_cast<int>(i), 1);
     } else if (reached) {
       status.State = TSourceState::Converting;
       status.Percent = ProgressPercent(doneMs, lengthMs);
       status.Seconds = static_cast<int>(doneMs / 1000);
       status.Progress = true;
-      host_.StepDone(static_cast<int>(i), lengthMs > 0 ? double(doneMs) / lengthMs : 0);
+      host_.StepDone(firstPartStep_ + static_cast<int>(i), lengthMs > 0 ? double(doneMs) / lengthMs : 0);
     } else {
       continue;
     }
@@ -109,7 +111,7 @@ void TPartsRoad::EndRows() {
       status.State = TSourceState::Finished;
       status.Percent = 100;
       status.Seconds = static_cast<int>(PartLengthUs(host_.Plan().Sources[i]) / 1000000);
-      host_.StepDone(i, 1);
+      host_.StepDone(firstPartStep_ + i, 1);
     } else if (host_.StopAsked() && (status.State == TSourceState::Converting ||
                                      status.State == TSourceState::Paused)) {
       status.State = TSourceState::Stopped;
@@ -132,7 +134,7 @@ void TPartsRoad::RunEnded(TConverterRole role) {
   end.Record = record_;
   end.CopiedStreams = work_.CopiedStreams;
   end.ReachedOutput = true;
-  host_.End(end);
+  Finish(std::move(end));
 }
 
 }  // namespace velmora

@@ -4,6 +4,7 @@
 // sources' rows follow the output's time, the part being written is the
 // step, and the task's end is the road's end.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "merge/Road.h"
@@ -31,6 +32,12 @@ class TPartsRoad : public TRoad {
   // plan's order) and claims the output it writes with `record`; false when
   // the merge cannot start (refused with the reason).
   bool SetUpJoin(std::vector<TInputOptions> inputs, TOutputOptions record, TPartWork work);
+  // The join's end, handed on to the job's end; a road that checks its join
+  // before it ends may take another turn here.
+  virtual void Finish(TRoadEnd end) { host_.End(std::move(end)); }
+  // The first part's step among the road's steps (steps before it belong
+  // to work done before the join).
+  int firstPartStep_ = 0;
 
  private:
   // Each part's length in milliseconds, from the sources' durations.

@@ -2,6 +2,7 @@
 
 #include "merge/IntermediatesRoad.h"
 #include "merge/OnePassRoad.h"
+#include "merge/SmartRoad.h"
 #include "merge/StreamCopyRoad.h"
 
 namespace velmora {
@@ -21,6 +22,7 @@ constexpr TRoadRow kRoads[] = {
     {TMergeRoad::Intermediates, &Make<TIntermediatesRoad>},
     {TMergeRoad::StreamCopy, &Make<TStreamCopyRoad>},
     {TMergeRoad::OnePass, &Make<TOnePassRoad>},
+    {TMergeRoad::Smart, &Make<TSmartRoad>},
 };
 
 }  // namespace

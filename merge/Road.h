@@ -59,6 +59,8 @@ struct TRoadEnd {
   std::vector<std::int64_t> VideoStartsUs, AudioStartsUs;
   bool ReachedOutput = false;      // the road got as far as making the output
   bool KeepIntermediates = false;  // stopped before the join: the intermediates stay
+  // Why the road went through one pass instead of its own way ("": it did not).
+  std::string Fallback;
 };
 
 // What a road may ask of its job.

@@ -35,11 +35,31 @@ const TBatchChoice *FindChoiceByKey(std::string_view key) {
 }
 
 const TBatchChoice *FindChoiceByOption(std::string_view option) {
-  if (option == "--copy=auto") option = "--copy";
+  if (option == "--copy=auto" || option == "--copy=smart") option = "--copy";
   for (const TBatchChoice &choice : kChoices)
     if (option == choice.Option || (*choice.Short && option == choice.Short)) return &choice;
   return nullptr;
 }
+
+namespace {
+
+// The manifest's value of each form of --copy.
+struct TCopyForm {
+  const char *Argument;
+  const char *Value;
+};
+constexpr TCopyForm kCopyForms[] = {
+    {"--copy", "true"}, {"--copy=auto", "\"auto\""}, {"--copy=smart", "\"smart\""}};
+
+}  // namespace
+
+std::string CopyChoiceValue(std::string_view argument) {
+  for (const TCopyForm &form : kCopyForms)
+    if (argument == form.Argument) return form.Value;
+  return {};
+}
+
+bool IsCopyChoiceWord(std::string_view word) { return word == "auto" || word == "smart"; }
 
 std::string ChoiceKeys() {
   std::string keys = "sources";

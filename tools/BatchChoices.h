@@ -26,8 +26,13 @@ struct TBatchChoice {
 // The choice named `key` in a manifest, or null.
 const TBatchChoice *FindChoiceByKey(std::string_view key);
 // The choice an option of the command line gives ("--preset", "-p",
-// "--copy=auto"), or null.
+// "--copy=auto", "--copy=smart"), or null.
 const TBatchChoice *FindChoiceByOption(std::string_view option);
+// A manifest's value for a form of --copy ("true", "\"auto\"", "\"smart\"");
+// empty for any other argument.
+std::string CopyChoiceValue(std::string_view argument);
+// Whether a manifest's "copy" text names a form of it ("auto", "smart").
+bool IsCopyChoiceWord(std::string_view word);
 // The keys, for messages.
 std::string ChoiceKeys();
 

@@ -81,11 +81,13 @@ TBatchCommand ReadBatchCommand(const std::vector<std::string> &args) {
       ReadShard(value(), command), shard = true;
     } else if (name == "--group-by") {
       ReadGrouping(value(), command), grouping = true;
-    } else if (const TBatchChoice *choice = FindChoiceByOption(arg == "--copy=auto" ? arg : name)) {
+    } else if (const TBatchChoice *choice =
+                   FindChoiceByOption(CopyChoiceValue(arg).empty() ? name : arg)) {
       std::string text;
       if (choice->Kind == TChoiceKind::Flag || choice->Kind == TChoiceKind::Copy) {
         choiceArgs.push_back(arg);
-        text = arg == "--copy=auto" ? "\"auto\"" : "true";
+        text = choice->Kind == TChoiceKind::Copy ? CopyChoiceValue(arg) : "true";
+        if (text.empty()) throw TUsageError("unknown option '" + arg + "'");
       } else {
         std::string given = value();
         choiceArgs.insert(choiceArgs.end(), {name, given});

@@ -52,8 +52,9 @@ void AddChoice(const TBatchChoice &choice, const TJsonMember &member, const fs::
         if (value.Bool) arguments.push_back(choice.Option);
         return;
       }
-      if (value.Kind != TKind::String || value.Text != "auto") wrong("true, false or \"auto\"");
-      arguments.push_back(std::string(choice.Option) + "=auto");
+      if (value.Kind != TKind::String || !IsCopyChoiceWord(value.Text))
+        wrong("true, false, \"auto\" or \"smart\"");
+      arguments.push_back(std::string(choice.Option) + "=" + value.Text);
       return;
     case TChoiceKind::Path:
       if (value.Kind != TKind::String) wrong("a path");

@@ -76,8 +76,8 @@ TJoinArguments ReadJoinArguments(const std::vector<std::string> &args) {
       if (i + 1 < args.size() && NumberOf(args[i + 1])) parsed.ListedPreset = args[++i];
       continue;
     }
-    if (arg == "--copy" || arg == "--copy=auto") {
-      parsed.Copy = arg == "--copy" ? "on" : "auto";
+    if (arg == "--copy" || arg == "--copy=auto" || arg == "--copy=smart") {
+      parsed.Copy = arg == "--copy" ? "on" : arg.substr(7);
       continue;
     }
     const auto flag =
@@ -120,7 +120,8 @@ const char *JoinUsage() {
          "                    [--frame-rate TEXT] [--aspect TEXT] [--size TEXT]\n"
          "                    [--after none|open|shutdown] [-o|--output-folder DIR]\n"
          "                    [--fit pad|stretch] [--no-chapters] [-j|--jobs N] [--threads N]\n"
-         "                    [--copy|--copy=auto] [--one-pass] [--overwrite] [--json]\n"
+         "                    [--copy|--copy=auto|--copy=smart] [--one-pass] [--overwrite]\n"
+         "                    [--json]\n"
          "                    [--sort name|time] [--plan] FILE...\n"
          "       velmora-join --list-presets [N]\n"
          "       velmora-join --batch FILE.json [--parallel N] [--shard K/N]\n"
@@ -139,7 +140,10 @@ const char *JoinUsage() {
          "many as each codec chooses for the processors).\n"
          "--copy joins without re-encoding when every file has the same streams with the\n"
          "same parameters (exit status 2 and nothing written when not); --copy=auto\n"
-         "merges normally then.\n"
+         "merges normally then. --copy=smart copies the files that hold most of the\n"
+         "merge (their video parameters and sound are the output's) and encodes only the\n"
+         "others to match them; it goes through one pass, saying why, when that cannot be\n"
+         "made or its joints do not decode.\n"
          "--one-pass decodes every file once and encodes it straight into the output:\n"
          "no intermediate files, one generation of loss, faster (at most 128 files; more\n"
          "are merged through intermediates); by default each file is first converted to\n"
@@ -160,10 +164,11 @@ const char *JoinUsage() {
          "--batch FILE.json runs the merges of a manifest, a JSON array of objects: each\n"
          "has \"sources\" (paths in order; relative ones from the manifest's folder) and\n"
          "any of the options above by their long names (\"preset\": 4, \"one-pass\": true,\n"
-         "\"copy\": \"auto\", \"output-folder\": \"out\"). The merges run one after another,\n"
-         "or --parallel N at once; each one's JSON report is a line on stdout as it ends,\n"
-         "its progress goes to stderr as \"[merge 3/50] ...\", and the last line counts\n"
-         "the merges done, failed and skipped. FILE.json.state records each finished\n"
+         "\"copy\": \"auto\" or \"smart\", \"output-folder\": \"out\"). The merges run one\n"
+         "after another, or --parallel N at once; each one's JSON report is a line on\n"
+         "stdout as it ends; its progress goes to stderr as \"[merge 3/50] ...\", and\n"
+         "the last line counts the merges done, failed and skipped. FILE.json.state\n"
+         "records each finished\n"
          "merge: a second run skips those whose output is there unchanged, removes what\n"
          "merges that died left, and runs the rest; two runs at once never take the same\n"
          "merge. --shard K/N runs only merges K, K+N, K+2N, ... (recorded in\n"

@@ -29,7 +29,8 @@ struct TJoinArguments {
   bool Plan = false;        // --plan: what the merge would do, printed; nothing is written
   bool OnePass = false;     // --one-pass: every file decoded once into the output, no intermediates
   std::string Sort;  // "name" or "time": the files in that order; empty: as given
-  std::string Copy;  // --copy: "on"; --copy=auto: "auto"; empty: the normal merge
+  // --copy: "on"; --copy=auto: "auto"; --copy=smart: "smart"; empty: the normal merge
+  std::string Copy;
   bool ListPresets = false;
   std::string ListedPreset;  // --list-presets N: one preset's boxes
   bool Help = false;

@@ -5,6 +5,7 @@
 
 #include "app/PlanActionWords.h"
 #include "app/PlanNotation.h"
+#include "app/SmartPartWords.h"
 #include "media/JsonText.h"
 #include "tools/JoinProgress.h"
 
@@ -60,6 +61,11 @@ std::string Reason(const TPlanRoad &road) {
              "re-encoding";
     case TRoadReason::StreamsDiffer:
       return "cannot join without re-encoding: " + road.Mismatch;
+    case TRoadReason::SmartJoin:
+      return "the sources that hold most of the merge are copied, the others encoded to match "
+             "them";
+    case TRoadReason::SmartFallsBack:
+      return "cannot join smartly: " + road.Mismatch + "; one pass instead";
     default:
       if (road.Road == TMergeRoad::OnePass)
         return "each source is decoded once and encoded straight into the output, without "
@@ -76,6 +82,11 @@ std::string RoadName(const TPlanRoad &road) {
 
 std::string SizeLine(const TMergePlanReport &report) {
   if (!report.Road.Possible) return {};
+  if (report.EstimatedSeconds >= 0) {
+    const std::string time = "estimated time: about " + ClockWord(report.EstimatedSeconds) + "\n";
+    if (report.EstimatedBytes < 0) return time + "estimated size: unknown\n";
+    return time + "estimated size: about " + SizeWord(report.EstimatedBytes) + "\n";
+  }
   if (report.EstimatedBytes < 0) return "estimated size: unknown\n";
   return "estimated size: about " + SizeWord(report.EstimatedBytes) + "\n";
 }
@@ -158,6 +169,10 @@ std::string Action(const char *name, std::vector<std::string> fields = {}) {
 
 std::string ActionsJson(const TSourceActions &a) {
   std::vector<std::string> actions;
+  if (a.Smart && a.Smart->Copied) actions.push_back(Action("copy"));
+  if (a.Smart && a.Smart->Reason != TSmartReason::None)
+    actions.push_back(Action(a.Smart->Copied ? "encode sound" : "encode",
+                             {Field("reason", Text(SmartReasonName(a.Smart->Reason)))}));
   if (a.Copied) actions.push_back(Action("copy"));
   if (a.Scale)
     actions.push_back(Action("scale", {Field("width", std::to_string(a.Scale->Width)),
@@ -197,6 +212,12 @@ std::string SourceJson(const TSourcePlan &source, std::size_t index) {
       Field("is", known ? Text(SourceFactsLine(source)) : "null"),
       Field("does", known ? Text(SourceActionsLine(source.Actions)) : "null"),
       Field("actions", ActionsJson(source.Actions)),
+      // On the smart road: whether its pictures are copied or encoded, and why.
+      Field("road", !source.Actions.Smart ? "null"
+                    : Text(source.Actions.Smart->Copied ? "copy" : "encode")),
+      Field("reason", !source.Actions.Smart || source.Actions.Smart->Reason == TSmartReason::None
+                          ? "null"
+                          : Text(SmartReasonName(source.Actions.Smart->Reason))),
   });
 }
 
@@ -213,6 +234,7 @@ std::string SourceFactsLine(const TSourcePlan &source) {
 }
 
 std::string SourceActionsLine(const TSourceActions &actions) {
+  if (actions.Smart) return SmartPartText(*actions.Smart);
   if (actions.Copied) return "copy as is";
   const std::string text =
       Joined({actions.Scale ? ScaleText(*actions.Scale) : "", TurnText(actions.Turn, kWords),
@@ -266,6 +288,8 @@ std::string PlanJson(const TMergePlanReport &report, int status, const std::stri
       Field("duration", SecondsOrNull(report.DurationUs)),
       Field("video_bit_rate", RateOrNull(report.VideoBitRate)),
       Field("audio_bit_rate", RateOrNull(report.AudioBitRate)),
+      Field("estimated_seconds",
+            report.EstimatedSeconds >= 0 ? NumberWord(report.EstimatedSeconds, 1) : "null"),
       Field("estimated_size",
             report.EstimatedBytes >= 0 ? std::to_string(report.EstimatedBytes) : "null"),
       Field("message", message.empty() ? "null" : Text(message)),
@@ -277,6 +301,7 @@ std::string RoadWord(TMergeRoad road, char separator) {
   switch (road) {
     case TMergeRoad::StreamCopy: return std::string("stream") + separator + "copy";
     case TMergeRoad::OnePass: return std::string("one") + separator + "pass";
+    case TMergeRoad::Smart: return "smart";
     case TMergeRoad::Intermediates: break;
   }
   return "intermediates";

@@ -54,6 +54,9 @@ std::string JoinReportJson(const TJoinReport &report, int status) {
   json += ", \"check\": ";
   json += !result || !result->Checked ? "null" : result->Check.Passed() ? "\"passed\"" : "\"failed\"";
   json += ", \"message\": " + (report.Message.empty() ? "null" : JsonString(report.Message));
+  // Why a smart join went through one pass instead.
+  json += ", \"fallback\": " +
+          (!result || result->Fallback.empty() ? std::string("null") : JsonString(result->Fallback));
   json += ", \"sources\": [";
   for (std::size_t i = 0; i < report.Sources.size(); ++i) {
     const TSourceStatus state =

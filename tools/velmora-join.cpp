@@ -203,6 +203,9 @@ int RunMerge(TMergeJob &job, const TMergePlan &plan, TJoinListener &listener,
       gReport.Result = result;
       gReport.States = listener.Statuses();
       if (result->Outcome != TMergeOutcome::Done) gReport.Message = MergeEndText(*result);
+      if (!result->Fallback.empty())
+        std::fprintf(stderr, "velmora-join: the smart join went through one pass instead: %s\n",
+                     result->Fallback.c_str());
       // A source read short: the output is kept, but it lacks part of it.
       for (std::size_t i = 0; i < result->Sources.size(); ++i)
         if (ReadShort(result->Sources[i]))
@@ -274,6 +277,7 @@ bool PrepareStreamCopy(TMergeJob &job, TMergePlan &plan, bool orMerge, int &stat
 // What a copy request on the command line asks for.
 TCopyRequest CopyRequestOf(const std::string &copy) {
   if (copy.empty()) return TCopyRequest::None;
+  if (copy == "smart") return TCopyRequest::Smart;
   return copy == "auto" ? TCopyRequest::OrReencode : TCopyRequest::Only;
 }
 
@@ -294,12 +298,20 @@ int ShowPlan(TMergePlan &plan, const TJoinArguments &args) {
   const bool opened = DescribeSources(plan);
   std::string mismatch;
   const TCopyRequest request = CopyRequestOf(args.Copy);
-  if (opened && request != TCopyRequest::None) {
+  TSmartPlan smart;
+  if (opened && request == TCopyRequest::Smart && !MakeSmartPlan(plan, smart, problem)) {
+    gReport.Message = problem;
+    std::fprintf(stderr, "velmora-join: %s\n", problem.c_str());
+    return kUsageStatus;
+  }
+  if (opened && request != TCopyRequest::None && request != TCopyRequest::Smart) {
     std::vector<std::string> paths;
     for (const TMergeSource &source : plan.Sources) paths.push_back(source.Input.FileName);
     mismatch = CopyJoinMismatch(paths, FinalExtension(plan.Preset));
   }
-  const TMergePlanReport report = PlanReport(plan, ChooseRoad(request, mismatch, plan.Road));
+  const TMergePlanReport report =
+      PlanReport(plan, ChooseRoad(request, mismatch, plan.Road),
+                 opened && request == TCopyRequest::Smart ? &smart : nullptr);
   std::string line;  // what the merge would print as its end
   if (!opened) {
     const auto failed = std::find_if(plan.Sources.begin(), plan.Sources.end(),
@@ -353,6 +365,7 @@ int Join(const TJoinArguments &args) {
       args.Threads.empty() ? TCustomFFmpeg::kLibraryThreads : CountOf("--threads", args.Threads);
   plan.KeepAspect = args.Fit == "pad";
   plan.Road = args.OnePass ? TMergeRoad::OnePass : TMergeRoad::Intermediates;
+  if (args.Copy == "smart") plan.Road = TMergeRoad::Smart;
   plan.FileExists = args.Overwrite ? TFileExistsRule::Overwrite : TFileExistsRule::NewName;
   for (const TAfterChoice &after : kAfterChoices)
     if (args.After == after.Value) plan.After = after.Action;
@@ -394,7 +407,7 @@ int Join(const TJoinArguments &args) {
   TJoinListener listener(files);
   TMergeJob job;
   job.SetListener(&listener);
-  if (!args.Copy.empty()) {
+  if (!args.Copy.empty() && plan.Road != TMergeRoad::Smart) {
     int status = 0;
     if (PrepareStreamCopy(job, plan, args.Copy == "auto", status)) {
       job.Run();

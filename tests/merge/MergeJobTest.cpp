@@ -59,9 +59,11 @@ class MergeJobTest : public JobFixture {
     }
   }
   // A plan of `road` for `files` (the default preset); a copy of MPEG-1
-  // sources goes into an MPEG file.
+  // sources (of the smart road too, whose sources here all match) goes into
+  // an MPEG file.
   TMergePlan RoadPlan(TMergeRoad road, const std::vector<std::string> &files) const {
-    TMergePlan plan = Plan(road == TMergeRoad::StreamCopy ? 1 : 0, files);
+    const bool copies = road == TMergeRoad::StreamCopy || road == TMergeRoad::Smart;
+    TMergePlan plan = Plan(copies ? 1 : 0, files);
     plan.Road = road;
     return plan;
   }
@@ -82,6 +84,8 @@ const RoadCase kRoads[] = {
     {"one pass", TMergeRoad::OnePass, 3, {TMergePhase::Encoding, TMergePhase::Idle},
      TMergeStepKind::EncodeSource},
     {"stream copy", TMergeRoad::StreamCopy, 3, {TMergePhase::Encoding, TMergePhase::Idle},
+     TMergeStepKind::CopySource},
+    {"smart", TMergeRoad::Smart, 3, {TMergePhase::Encoding, TMergePhase::Idle},
      TMergeStepKind::CopySource},
 };
 
@@ -163,7 +167,7 @@ TEST_F(MergeJobTest, EveryRoadPausesResumesAndStopsLeavingNothing) {
     merge.SetListener(&heard);
     TMergePlan plan = RoadPlan(c.road, {LongSource("long.mpg"), LongSource("other.mpg")});
     // Copying twenty seconds takes no time: read at the pictures' own pace.
-    if (c.road == TMergeRoad::StreamCopy)
+    if (c.road == TMergeRoad::StreamCopy || c.road == TMergeRoad::Smart)
       for (TMergeSource &source : plan.Sources) source.Input.ExtraOptions = "re";
     ASSERT_TRUE(merge.Start(plan));
     const auto reported = [&](TSourceState state) {

@@ -20,9 +20,10 @@ TEST(BatchManifest, MakesEachEntryIntoACommandLineWithAbsolutePaths) {
     {"sources": ["a.mp4", "/cam/b.mp4", "../c.mp4"]},
     {"preset": 4, "one-pass": true, "overwrite": false, "copy": "auto", "size": "176x144",
      "threads": 1, "output-folder": "out", "sources": ["sub/d.mkv"]},
-    {"copy": true, "no-chapters": true, "output-folder": "/abs/out", "sources": ["e.avi"]}
+    {"copy": true, "no-chapters": true, "output-folder": "/abs/out", "sources": ["e.avi"]},
+    {"copy": "smart", "sources": ["f.mp4"]}
   ])");
-  ASSERT_EQ(manifest.Merges.size(), 3u);
+  ASSERT_EQ(manifest.Merges.size(), 4u);
   EXPECT_EQ(manifest.Path, "/videos/m.json");
   const TBatchMerge &first = manifest.Merges[0];
   EXPECT_EQ(first.Number, 1);
@@ -39,6 +40,8 @@ TEST(BatchManifest, MakesEachEntryIntoACommandLineWithAbsolutePaths) {
   EXPECT_EQ(manifest.Merges[2].Arguments,
             (Words{"--json", "--copy", "--no-chapters", "--output-folder", "/abs/out", "--",
                    "/videos/e.avi"}));
+  EXPECT_EQ(manifest.Merges[3].Arguments,
+            (Words{"--json", "--copy=smart", "--output-folder", "/home/me", "--", "/videos/f.mp4"}));
 }
 
 TEST(BatchManifest, AnEntryIsKnownByWhatItAsksForSoAnEditedOneIsAnotherMerge) {
@@ -83,7 +86,7 @@ TEST(BatchManifest, AFaultyEntryKeepsItsReasonAndPlaceWhileTheOthersAreRead) {
       {R"({"sources": ["a.mp4"], "one-pass": "yes"})",
        "2:36: merge 1: 'one-pass' takes true or false, not a string"},
       {R"({"sources": ["a.mp4"], "copy": "on"})",
-       "2:32: merge 1: 'copy' takes true, false or \"auto\", not a string"},
+       "2:32: merge 1: 'copy' takes true, false, \"auto\" or \"smart\", not a string"},
       {R"({"sources": ["a.mp4"], "preset": [4]})",
        "2:34: merge 1: 'preset' takes a string or a number, not an array"},
       {R"({"sources": ["a.mp4"], "size": ""})", "2:32: merge 1: 'size' is empty"},

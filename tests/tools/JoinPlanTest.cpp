@@ -107,6 +107,37 @@ TEST_F(JoinPlan, SaysWhyACopyCannotBeMade) {
   EXPECT_FALSE(fs::exists(Out()));
 }
 
+TEST_F(JoinPlan, SmartSaysPerSourceWhetherItIsCopiedOrEncodedAndWhy) {
+  const std::string a = Source("a.mp4", "160x120"), b = Source("b.mp4", "160x120");
+  const std::string d = Source("d.mp4", "176x144"), quiet = Source("q.mp4", "160x120", 0);
+  const ToolRun table = RunJoin({"--plan", "--copy=smart", "-p", "5", "-o", Out(), a, d, b, quiet});
+  ASSERT_EQ(table.status, 0) << table.output;
+  const char *lines[] = {
+      "1  a.mp4", "  复制\n",
+      "2  d.mp4", "  编码（与其他文件一致：尺寸不同）\n",
+      "4  q.mp4", "  复制画面，编码声音（与其他文件一致：声音不同）\n",
+      "road: smart (the sources that hold most of the merge are copied, the others encoded to "
+      "match them)\nestimated time: about ",
+  };
+  for (const char *line : lines) EXPECT_TRUE(Has(table.output, line)) << line << "\n" << table.output;
+
+  const ToolRun json = RunJoin({"--plan", "--json", "--copy=smart", "-p", "5", "-o", Out(), a, d});
+  ASSERT_EQ(json.status, 0) << json.output;
+  const std::string file = dir.file("smart.json");
+  { std::ofstream(file) << json.output; }
+  std::string parsed;
+  ASSERT_EQ(test::RunProgram({"python3", "-c",
+                              "import json,sys; p=json.load(open(sys.argv[1])); "
+                              "print(p['road'], [(s['road'], s['reason']) for s in p['sources']], "
+                              "p['estimated_seconds'] > 0)",
+                              file},
+                             &parsed),
+            0)
+      << json.output;
+  EXPECT_EQ(parsed, "smart [('copy', None), ('encode', 'size')] True\n");
+  EXPECT_FALSE(fs::exists(Out()));
+}
+
 TEST_F(JoinPlan, MoreFilesThanOnePassTakesAreMergedThroughIntermediates) {
   const std::string a = Source("a.mp4", "160x120");
   std::vector<std::string> args = {"--plan", "--one-pass", "-o", Out()};
