@@ -530,6 +530,7 @@ class TCustomFFmpeg {
   void MakeResampler(OutputStreamRecord &output, int inRate, AVSampleFormat inFormat,
                      const AVChannelLayout &inLayout);
   void AdaptEncoderParameters(OutputStreamRecord &output);
+  void DescribeOutputColours(OutputStreamRecord &output);
   // `tag` when the container can store it for codec `id`, else 0 (logged).
   std::uint32_t StorableTag(const AVOutputFormat *format, AVCodecID id, std::uint32_t tag) const;
   std::unique_ptr<RunState> run_;

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/ColourFilters.h"
 #include "engine/CustomFFmpeg.h"
 #include "engine/FormatText.h"
 #include "engine/JoinParts.h"
@@ -228,7 +229,13 @@ bool TCustomFFmpeg::ConfigureFilters(OutputStreamRecord &output, InputStreamReco
   const TBands pad = BandsOf(output);
   const int innerWidth = codec->width - pad.left - pad.right;
   const int innerHeight = codec->height - pad.top - pad.bottom;
-  if (shownWidth != innerWidth || shownHeight != innerHeight) {
+  // Colour conversion scales as well; the -vfilters graph follows it.
+  std::string chain = o.videoFilters;
+  if (output.convertColours) {
+    const std::string colours =
+        ColourConversionFilters(source.stream, codec, innerWidth, innerHeight);
+    chain = chain.empty() ? colours : colours + "," + chain;
+  } else if (shownWidth != innerWidth || shownHeight != innerHeight) {
     AVFilterContext *scale = nullptr;
     const std::string args = Format("w=%d:h=%d:flags=%d", innerWidth, innerHeight, o.swsFlags);
     if (ff.avfilter_graph_create_filter(&scale, ff.avfilter_get_by_name("scale"), "scale",
@@ -237,7 +244,7 @@ bool TCustomFFmpeg::ConfigureFilters(OutputStreamRecord &output, InputStreamReco
       return false;
     last = scale;
   }
-  if (!o.videoFilters.empty()) {
+  if (!chain.empty()) {
     FilterInOutPtr outputs(ff.avfilter_inout_alloc());
     FilterInOutPtr inputs(ff.avfilter_inout_alloc());
     if (!outputs || !inputs) return false;
@@ -247,7 +254,7 @@ bool TCustomFFmpeg::ConfigureFilters(OutputStreamRecord &output, InputStreamReco
     inputs->name = ff.av_strdup("out");
     inputs->filter_ctx = sink;
     inputs->pad_idx = 0;
-    const int result = ff.avfilter_graph_parse_ptr(graph, o.videoFilters.c_str(),
+    const int result = ff.avfilter_graph_parse_ptr(graph, chain.c_str(),
                                                    InOutPtr(inputs), InOutPtr(outputs), nullptr);
     if (result < 0) return false;
   } else if (ff.avfilter_link(last, 0, sink, 0) < 0) {

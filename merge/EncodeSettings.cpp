@@ -90,6 +90,7 @@ constexpr AVCodecID kProgramStreamCodecs[] = {
 // No B-frames (an option line of the records' extra options text).
 constexpr const char *kIntermediateExtraOptions = "bf=0";
 constexpr const char *kIntermediateAudioCodec = "pcm_s16be";
+constexpr const char *kStandardColours = "standard_colours";
 
 bool ProgramStreamCarries(const std::string &encoderName) {
   if (encoderName.empty() || !ff.avcodec_find_encoder_by_name) return false;
@@ -198,6 +199,7 @@ TOutputOptions FinalRecord(const TMergePlan &plan) {
   // full-range form); disc targets set theirs.
   if (record.Target < 1 || record.Target > 3)
     record.ExtraOptions += std::string(record.ExtraOptions.empty() ? "" : "\n") + "pix_fmt=yuv420p";
+  DescribeStandardColours(record);
   return record;
 }
 
@@ -242,6 +244,7 @@ TOutputOptions IntermediateRecord(const TMergePlan &plan, const TMergeSource &so
   if (audio.SampleRate > 0) record.AudioSampleRate = audio.SampleRate;
   KeepDiscTargetValues(record);
   MakeJoinableToTheSample(record);
+  DescribeStandardColours(record);
   FitIntermediatePicture(record, source.Media, plan.KeepAspect);
   return record;
 }
@@ -261,6 +264,14 @@ void MakeJoinableToTheSample(TOutputOptions &record) {
   // source's duration to whole pictures, sound to the sample.
   record.AudioSync = 1;
   record.ExtraOptions += "\nexact_duration\nfail_undecodable";
+}
+
+void DescribeStandardColours(TOutputOptions &record) {
+  // Every output is of the standard dynamic range and says which standard
+  // its colours follow: an HDR source is tone-mapped, a source of another
+  // matrix converted. An intermediate of the final encode's size and rate
+  // gets the final description, so that the final encode converts nothing.
+  record.ExtraOptions += std::string(record.ExtraOptions.empty() ? "" : "\n") + kStandardColours;
 }
 
 void FitIntermediatePicture(TOutputOptions &record, const TSourceMedia &media, bool keepAspect) {
