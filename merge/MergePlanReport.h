@@ -43,6 +43,8 @@ struct TSourceActions {
   bool AddsSilence = false;  // no sound while another source has some
   std::optional<TSoundResample> Resample;
   std::optional<TFrameRateChange> FrameRate;
+  // Its HDR pictures tone-mapped to the standard range (None: it has none).
+  THdrKind ToStandardRange = THdrKind::None;
 };
 
 struct TSourcePlan {
