@@ -208,9 +208,9 @@ TEST_F(PictureColoursTest, StandardColoursDescribeTheOutputAndConvertOnlyWhatDif
       continue;
     }
     EXPECT_LT(same, 60) << "the pictures were only relabelled";
-    // The colours shown stay what they were; relabelled, the bars' differ
-    // by about 30 dB.
-    EXPECT_GE(test::PicturePsnr(standard, 0, source, 0, 0.2, "gbrp"), 40);
+    // The colours shown stay what they were (36 dB and more, the sharp
+    // edges of the bars' colours resampled); relabelled, they measure 30 dB.
+    EXPECT_GE(test::PicturePsnr(standard, 0, source, 0, 0.2, "gbrp"), 34);
   }
 }
 

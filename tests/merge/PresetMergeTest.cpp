@@ -30,12 +30,15 @@ struct PresetRow {
   const char *Colours = "";
 };
 
-// The standard descriptions of the 320x240 outputs, and what containers
-// and codecs that have no place for one say.
+// The standard descriptions of the 320x240 outputs (at 25 pictures a second,
+// and at the 29.97 and 15 of the device types), and what containers and
+// codecs that have no place for one say.
 constexpr const char *k625 = "bt470bg/smpte170m/bt470bg/tv";
 constexpr const char *k525 = "smpte170m/smpte170m/smpte170m/tv";
 constexpr const char *kRangeOnly = "unknown/unknown/unknown/tv";  // MPEG-1 video
 constexpr const char *kNotStored = "unknown/unknown/unknown/unknown";
+// Motion JPEG in AVI: JPEG's own full range and BT.601 matrix.
+constexpr const char *kJpeg = "unknown/unknown/bt470bg/pc";
 
 const PresetRow kRows[] = {
     {0, "ALL_a.avi", "avi", "mpeg4", "mp3", kNotStored},
@@ -57,22 +60,22 @@ const PresetRow kRows[] = {
     {16, "ALL_a.avi", "avi", "mpeg4", "mp3", kNotStored},
     {17, "ALL_a.avi", "avi", "mpeg4", "mp3", kNotStored},
     {18, "ALL_a.avi", "avi", "mpeg4", "mp3", kNotStored},
-    {19, "ALL_a.mp4", "mov,mp4,m4a,3gp,3g2,mj2", "mpeg4", "aac", k625},
-    {20, "ALL_a.mp4", "mov,mp4,m4a,3gp,3g2,mj2", "mpeg4", "aac", k625},
+    {19, "ALL_a.mp4", "mov,mp4,m4a,3gp,3g2,mj2", "mpeg4", "aac", k525},
+    {20, "ALL_a.mp4", "mov,mp4,m4a,3gp,3g2,mj2", "mpeg4", "aac", k525},
     {21, "ALL_a.mp4", "mov,mp4,m4a,3gp,3g2,mj2", "mpeg4", "aac", k625},
     {22, "ALL_a.mp4", "mov,mp4,m4a,3gp,3g2,mj2", "mpeg4", "aac", k625},
     {23, "ALL_a.mp4", "mov,mp4,m4a,3gp,3g2,mj2", "mpeg4", "aac", k625},
     {24, "ALL_a.mp4", "mov,mp4,m4a,3gp,3g2,mj2", "mpeg4", "aac", k625},
     {25, "ALL_a.3gp", "mov,mp4,m4a,3gp,3g2,mj2", "mpeg4", "aac", kNotStored},
     {26, "ALL_a.3g2", "mov,mp4,m4a,3gp,3g2,mj2", "mpeg4", "aac", kNotStored},
-    {27, "ALL_a.mp4", "mov,mp4,m4a,3gp,3g2,mj2", "mpeg4", "aac", k625},
-    {28, "ALL_a.mp4", "mov,mp4,m4a,3gp,3g2,mj2", "mpeg4", "aac", k625},
+    {27, "ALL_a.mp4", "mov,mp4,m4a,3gp,3g2,mj2", "mpeg4", "aac", k525},
+    {28, "ALL_a.mp4", "mov,mp4,m4a,3gp,3g2,mj2", "mpeg4", "aac", k525},
     {29, "ALL_a.mp4", "mov,mp4,m4a,3gp,3g2,mj2", "mpeg4", "mp3", k625},
     {30, "ALL_a.mp4", "mov,mp4,m4a,3gp,3g2,mj2", "mpeg4", "mp3", k625},
     {31, "ALL_a.mp4", "mov,mp4,m4a,3gp,3g2,mj2", "mpeg4", "aac", k625},
     {32, "ALL_a.mkv", "matroska,webm", "mpeg4", "vorbis", k625},
     {33, "ALL_a.mov", "mov,mp4,m4a,3gp,3g2,mj2", "h264", "aac", k625},
-    {34, "ALL_a.avi", "avi", "mjpeg", "mp3", kNotStored},
+    {34, "ALL_a.avi", "avi", "mjpeg", "mp3", kJpeg},
     {35, "ALL_x.mp3", "mp3", "", "mp3"},
     {36, "ALL_x.wma", "asf", "", "wmav2"},
     {37, "ALL_x.wav", "wav", "", "pcm_s16le"},

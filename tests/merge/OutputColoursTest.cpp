@@ -1,7 +1,9 @@
-// Phones' HDR clips (HEVC 10-bit, BT.2020, HLG or PQ) among clips of the
-// standard range: the same colour bars recorded both ways must look alike in
-// the merged file on both re-encoding roads, the plan says that the HDR clip
-// is converted, and a copy, which cannot convert, is refused.
+// The colours of merged pictures. Phones' HDR clips (HEVC 10-bit, BT.2020,
+// HLG or PQ) among clips of the standard range: the same colour bars
+// recorded both ways must look alike in the merged file on both re-encoding
+// roads, the plan says that the HDR clip is converted, and a copy, which
+// cannot convert, is refused. A high-definition output is BT.709 whatever
+// matrix its sources have, converted once, also through the intermediates.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -60,6 +62,10 @@ std::string HdrClip(const THdrRecipe &hdr) {
 class HdrSourceTest : public test::JobFixture,
                       public ::testing::WithParamInterface<std::tuple<THdrRecipe, TMergeRoad>> {};
 
+const char *RoadName(TMergeRoad road) {
+  return road == TMergeRoad::OnePass ? "OnePass" : "Intermediates";
+}
+
 TEST_P(HdrSourceTest, ItsPartLooksLikeTheSameBarsRecordedInTheStandardRange) {
   const auto &[hdr, road] = GetParam();
   const std::string sdr = CopyToSources("sdr.mp4", SdrClip());
@@ -78,8 +84,8 @@ TEST_P(HdrSourceTest, ItsPartLooksLikeTheSameBarsRecordedInTheStandardRange) {
   // The middle of each part, away from the joint.
   const double psnr = test::PicturePsnr(result.OutputPath, 0.2, result.OutputPath, 1.2, 0.6);
   EXPECT_GE(psnr, kLikeTheSdrBars);
-  std::printf("%s on the %s road: %.1f dB against the SDR bars\n", hdr.Kind,
-              road == TMergeRoad::OnePass ? "one-pass" : "intermediates", psnr);
+  std::printf("%s on the %s road: %.1f dB against the SDR bars\n", hdr.Kind, RoadName(road),
+              psnr);
   EXPECT_EQ(test::ProbeStreamEntry(result.OutputPath, "video", "color_transfer"), "smpte170m");
   EXPECT_EQ(test::ProbeStreamEntry(result.OutputPath, "video", "pix_fmt"), "yuv420p");
 }
@@ -90,9 +96,7 @@ INSTANTIATE_TEST_SUITE_P(BothTransfersOnBothRoads, HdrSourceTest,
                                                               TMergeRoad::OnePass)),
                          [](const auto &info) {
                            return std::string(std::get<0>(info.param).Kind) +
-                                  (std::get<1>(info.param) == TMergeRoad::OnePass
-                                       ? "OnePass"
-                                       : "Intermediates");
+                                  RoadName(std::get<1>(info.param));
                          });
 
 class HdrCopyTest : public test::JobFixture {};
@@ -110,6 +114,40 @@ TEST_F(HdrCopyTest, AnHdrSourceIsNotCopied) {
             "source 1 (hlg.mp4) holds HDR (HLG) pictures, which only re-encoding turns into the "
             "output's standard range");
 }
+
+// High-definition bars of either matrix merged into a 1280x720 output: the
+// output says BT.709, and the colours shown are the source's: 41 dB and
+// more (58 dB where nothing was converted), where a matrix converted twice
+// or only relabelled shows them at 30 dB.
+class HdOutputTest : public test::JobFixture,
+                     public ::testing::WithParamInterface<std::tuple<const char *, TMergeRoad>> {};
+
+TEST_P(HdOutputTest, IsBt709WithTheSourcesColours) {
+  const auto &[matrix, road] = GetParam();
+  const std::string source = CopyToSources(
+      "hd.mkv", test::SharedMedia(std::string("bars-hd-") + matrix + ".mkv",
+                                  {"-f", "lavfi", "-i", "smptehdbars=size=1280x720:rate=25:duration=1",
+                                   "-pix_fmt", "yuv420p", "-c:v", "libx264", "-crf", "10",
+                                   "-colorspace", matrix}));
+  TMergePlan plan = Plan(kMp4H264, {source});
+  plan.Road = road;
+  plan.Quality.FrameSize = "1280*720";
+  plan.Quality.Aspect = "宽屏视频16:9模式";
+  plan.Quality.VideoQuality = "2000";
+  const TMergeResultRecord result = Run(plan);
+  ASSERT_EQ(result.Outcome, TMergeOutcome::Done) << result.FinalSetupError << result.FinalError;
+  EXPECT_EQ(test::ProbeStreamEntry(result.OutputPath, "video", "color_space"), "bt709");
+  EXPECT_GE(test::PicturePsnr(result.OutputPath, 0.2, source, 0.2, 0.6, "gbrp"), 36);
+}
+
+INSTANTIATE_TEST_SUITE_P(EitherMatrixOnBothRoads, HdOutputTest,
+                         ::testing::Combine(::testing::Values("bt709", "smpte170m"),
+                                            ::testing::Values(TMergeRoad::Intermediates,
+                                                              TMergeRoad::OnePass)),
+                         [](const auto &info) {
+                           return std::string(std::get<0>(info.param)) +
+                                  RoadName(std::get<1>(info.param));
+                         });
 
 }  // namespace
 }  // namespace velmora
