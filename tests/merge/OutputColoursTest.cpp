@@ -99,9 +99,9 @@ INSTANTIATE_TEST_SUITE_P(BothTransfersOnBothRoads, HdrSourceTest,
                                   RoadName(std::get<1>(info.param));
                          });
 
-class HdrCopyTest : public test::JobFixture {};
+class ColourMergeTest : public test::JobFixture {};
 
-TEST_F(HdrCopyTest, AnHdrSourceIsNotCopied) {
+TEST_F(ColourMergeTest, AnHdrSourceIsNotCopied) {
   std::string problem;
   ASSERT_TRUE(LoadCopyJoinLibraries(problem)) << problem;
   const std::string sdr = CopyToSources("sdr.mp4", SdrClip());
@@ -138,6 +138,29 @@ TEST_P(HdOutputTest, IsBt709WithTheSourcesColours) {
   ASSERT_EQ(result.Outcome, TMergeOutcome::Done) << result.FinalSetupError << result.FinalError;
   EXPECT_EQ(test::ProbeStreamEntry(result.OutputPath, "video", "color_space"), "bt709");
   EXPECT_GE(test::PicturePsnr(result.OutputPath, 0.2, source, 0.2, 0.6, "gbrp"), 36);
+}
+
+// Without a frame size chosen, the output takes the first source's and each
+// intermediate keeps its own: a standard-definition source after a
+// high-definition one is BT.709 in the output like the first.
+TEST_F(ColourMergeTest, ASmallerSourceAfterAnHdOneKeepsItsColoursInTheHdOutput) {
+  const auto bars = [](const char *size, const char *matrix) {
+    return test::SharedMedia(std::string("bars-") + size + "-" + matrix + ".mkv",
+                             {"-f", "lavfi", "-i",
+                              std::string("smptehdbars=size=") + size + ":rate=25:duration=1",
+                              "-pix_fmt", "yuv420p", "-c:v", "libx264", "-crf", "10",
+                              "-colorspace", matrix});
+  };
+  const std::string hd = CopyToSources("hd.mkv", bars("1280x720", "bt709"));
+  const std::string sd = CopyToSources("sd.mkv", bars("640x360", "smpte170m"));
+  TMergePlan plan = Plan(kMp4H264, {hd, sd});
+  plan.Quality.FrameSize = "保持原分辨率";
+  plan.Quality.Aspect = "宽屏视频16:9模式";
+  plan.Quality.VideoQuality = "2000";
+  const TMergeResultRecord result = Run(plan);
+  ASSERT_EQ(result.Outcome, TMergeOutcome::Done) << result.FinalSetupError << result.FinalError;
+  EXPECT_EQ(test::ProbeStreamEntry(result.OutputPath, "video", "color_space"), "bt709");
+  EXPECT_GE(test::PicturePsnr(result.OutputPath, 1.2, sd, 0.2, 0.6, "gbrp", "640x360"), 34);
 }
 
 INSTANTIATE_TEST_SUITE_P(EitherMatrixOnBothRoads, HdOutputTest,

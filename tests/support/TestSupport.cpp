@@ -174,11 +174,12 @@ std::string ProbeStreamEntry(const std::string &path, const std::string &type,
 }
 
 double PicturePsnr(const std::string &a, double aStart, const std::string &b, double bStart,
-                   double seconds, const std::string &format) {
+                   double seconds, const std::string &format, const std::string &size) {
+  const std::string scale = size.empty() ? "" : ",scale=" + size;
   const auto part = [&](int input, double start, const char *label) {
     return "[" + std::to_string(input) + ":v]trim=start=" + std::to_string(start) +
            ":duration=" + std::to_string(seconds) + ",setpts=PTS-STARTPTS,format=" + format +
-           "[" + label + "]";
+           scale + "[" + label + "]";
   };
   const std::string graph = part(0, aStart, "a") + ";" + part(1, bStart, "b") + ";[a][b]psnr";
   std::string output;
