@@ -269,6 +269,7 @@ class TCustomFFmpeg {
   // Builds the video filter graph of a re-encoded stream; false with
   // LastError set when it cannot be built.
   virtual bool ConfigureFilters(OutputStreamRecord &output, InputStreamRecord &source);
+  bool ColourConversionFailed(const OutputStreamRecord &output, const std::string &chain);
   // Hands what the audio path still buffers for `output` to its encoder
   // at the end of the input.
   virtual void FlushAudioBuffer(OutputStreamRecord &output);

@@ -40,22 +40,34 @@ constexpr TStandard kHighDefinition{AVCOL_PRI_BT709, AVCOL_TRC_BT709, AVCOL_SPC_
 constexpr TStandard kLines625{AVCOL_PRI_BT470BG, AVCOL_TRC_SMPTE170M, AVCOL_SPC_BT470BG};
 constexpr TStandard kLines525{AVCOL_PRI_SMPTE170M, AVCOL_TRC_SMPTE170M, AVCOL_SPC_SMPTE170M};
 
-// Matrices with the same coefficients convert nothing between them.
-enum class TMatrixFamily { Rgb, Bt601, Bt709, Bt2020, Other };
+// The matrices the conversion filters know, each with the one it shares its
+// coefficients with (BT.470BG and SMPTE 170M are both BT.601's); a source
+// of another matrix is taken as the standard of its size says.
 struct TMatrixRow {
   AVColorSpace Matrix;
-  TMatrixFamily Family;
+  AVColorSpace Coefficients;
 };
-constexpr TMatrixRow kMatrixFamilies[] = {
-    {AVCOL_SPC_RGB, TMatrixFamily::Rgb},          {AVCOL_SPC_BT470BG, TMatrixFamily::Bt601},
-    {AVCOL_SPC_SMPTE170M, TMatrixFamily::Bt601},  {AVCOL_SPC_BT709, TMatrixFamily::Bt709},
-    {AVCOL_SPC_BT2020_NCL, TMatrixFamily::Bt2020}, {AVCOL_SPC_BT2020_CL, TMatrixFamily::Bt2020},
+constexpr TMatrixRow kKnownMatrices[] = {
+    {AVCOL_SPC_RGB, AVCOL_SPC_RGB},
+    {AVCOL_SPC_BT709, AVCOL_SPC_BT709},
+    {AVCOL_SPC_FCC, AVCOL_SPC_FCC},
+    {AVCOL_SPC_BT470BG, AVCOL_SPC_SMPTE170M},
+    {AVCOL_SPC_SMPTE170M, AVCOL_SPC_SMPTE170M},
+    {AVCOL_SPC_SMPTE240M, AVCOL_SPC_SMPTE240M},
+    {AVCOL_SPC_YCGCO, AVCOL_SPC_YCGCO},
+    {AVCOL_SPC_BT2020_NCL, AVCOL_SPC_BT2020_NCL},
+    {AVCOL_SPC_BT2020_CL, AVCOL_SPC_BT2020_CL},
 };
 
-TMatrixFamily FamilyOf(AVColorSpace matrix) {
-  for (const TMatrixRow &row : kMatrixFamilies)
-    if (row.Matrix == matrix) return row.Family;
-  return TMatrixFamily::Other;
+const TMatrixRow *KnownMatrix(AVColorSpace matrix) {
+  for (const TMatrixRow &row : kKnownMatrices)
+    if (row.Matrix == matrix) return &row;
+  return nullptr;
+}
+
+AVColorSpace CoefficientsOf(AVColorSpace matrix) {
+  const TMatrixRow *row = KnownMatrix(matrix);
+  return row ? row->Coefficients : matrix;
 }
 
 bool IsRgbFormat(AVPixelFormat format) {
@@ -99,7 +111,7 @@ TPictureColours SourceColours(const AVCodecParameters *source) {
   const bool jpeg = IsFullRangeFormat(format) || source->codec_id == AV_CODEC_ID_MJPEG;
   const TStandard &bySize =
       IsHighDefinition(source->width, source->height) && !jpeg ? kHighDefinition : kLines525;
-  if (c.Matrix == AVCOL_SPC_UNSPECIFIED)
+  if (!KnownMatrix(c.Matrix))
     c.Matrix = IsRgbFormat(format) ? AVCOL_SPC_RGB : hdr ? AVCOL_SPC_BT2020_NCL : bySize.Matrix;
   if (c.Primaries == AVCOL_PRI_UNSPECIFIED)
     c.Primaries = hdr ? AVCOL_PRI_BT2020 : bySize.Primaries;
@@ -139,8 +151,8 @@ void DescribeColours(AVCodecContext *encoder, const TPictureColours &colours) {
 bool NeedsColourConversion(const TPictureColours &from, AVPixelFormat fromFormat,
                            const TPictureColours &to, AVPixelFormat toFormat) {
   if (IsHdrTransfer(from.Transfer) && !IsHdrTransfer(to.Transfer)) return true;
-  const TMatrixFamily a = FamilyOf(from.Matrix), b = FamilyOf(to.Matrix);
-  const bool scalerConverts = a == TMatrixFamily::Rgb && b == TMatrixFamily::Bt601;
+  const AVColorSpace a = CoefficientsOf(from.Matrix), b = CoefficientsOf(to.Matrix);
+  const bool scalerConverts = a == AVCOL_SPC_RGB && b == AVCOL_SPC_SMPTE170M;
   if (a != b && !scalerConverts) return true;
   // The scaler changes the range only as the two pixel formats imply: right
   // when both pictures are what their formats imply, or when neither the

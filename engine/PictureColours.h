@@ -27,7 +27,8 @@ bool IsHdrTransfer(AVColorTransferCharacteristic transfer);
 // The source stream's colours with what its description leaves open filled
 // in as players do: a matrix and primaries by picture size (BT.709 from
 // high definition up, BT.601 below; BT.2020 for HDR; JPEG pictures BT.601),
-// the BT.709 transfer, and the range its pixel format implies.
+// the BT.709 transfer, and the range its pixel format implies. A matrix the
+// conversion filters do not know is taken as unspecified.
 TPictureColours SourceColours(const AVCodecParameters *source);
 
 // The standard description of an output picture: BT.709 for high

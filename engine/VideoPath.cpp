@@ -190,6 +190,15 @@ void TCustomFFmpeg::PreprocessVideoFrame(InputStreamRecord &source, AVFrame *fra
   HookPicture(frame, HandedTime(source), decodedPictures_);
 }
 
+// A graph that converts colours names them when it cannot be made (a colour
+// description the filters do not know); false either way.
+bool TCustomFFmpeg::ColourConversionFailed(const OutputStreamRecord &output,
+                                           const std::string &chain) {
+  if (output.convertColours)
+    lastError_ = "the pictures' colours cannot be converted to the output's (" + chain + ")";
+  return false;
+}
+
 bool TCustomFFmpeg::ConfigureFilters(OutputStreamRecord &output, InputStreamRecord &source) {
   const TOptionState &o = options_;
   if (o.cropTop || o.cropBottom || o.cropLeft || o.cropRight) {
@@ -256,11 +265,11 @@ bool TCustomFFmpeg::ConfigureFilters(OutputStreamRecord &output, InputStreamReco
     inputs->pad_idx = 0;
     const int result = ff.avfilter_graph_parse_ptr(graph, chain.c_str(),
                                                    InOutPtr(inputs), InOutPtr(outputs), nullptr);
-    if (result < 0) return false;
+    if (result < 0) return ColourConversionFailed(output, chain);
   } else if (ff.avfilter_link(last, 0, sink, 0) < 0) {
     return false;
   }
-  if (ff.avfilter_graph_config(graph, nullptr) < 0) return false;
+  if (ff.avfilter_graph_config(graph, nullptr) < 0) return ColourConversionFailed(output, chain);
 
   const int sinkWidth = ff.av_buffersink_get_w(sink);
   const int sinkHeight = ff.av_buffersink_get_h(sink);
@@ -334,7 +343,11 @@ void TCustomFFmpeg::EncodeVideo(OutputStreamRecord &output, InputStreamRecord &s
   const int added = ff.av_buffersrc_add_frame_flags(output.filterSource, frame,
                                                     AV_BUFFERSRC_FLAG_KEEP_REF);
   frame->pts = pts;
-  if (added < 0) throw FFmpegException("Error while feeding the filtergraph", source.fileIndex);
+  if (added < 0)
+    throw FFmpegException(output.convertColours
+                              ? "Error while converting the pictures' colours to the output's"
+                              : "Error while feeding the filtergraph",
+                          source.fileIndex);
   if (!output.filteredFrame) output.filteredFrame.reset(ff.av_frame_alloc());
   AVFrame *filtered = output.filteredFrame.get();
   if (!filtered) throw FFmpegException("av_malloc fail");

@@ -84,6 +84,8 @@ TEST_F(PictureColoursTest, WhatASourceLeavesOpenIsTakenAsPlayersTakeIt) {
   AVCodecParameters described = source(320, 240, AV_PIX_FMT_YUV420P);
   described.color_space = AVCOL_SPC_BT709;
   described.color_range = AVCOL_RANGE_JPEG;
+  AVCodecParameters unknownMatrix = source(1920, 1080, AV_PIX_FMT_YUV420P);
+  unknownMatrix.color_space = AVCOL_SPC_SMPTE2085;
   struct {
     const char *Name;
     AVCodecParameters Source;
@@ -98,6 +100,7 @@ TEST_F(PictureColoursTest, WhatASourceLeavesOpenIsTakenAsPlayersTakeIt) {
        {AVCOL_PRI_BT709, AVCOL_TRC_BT709, AVCOL_SPC_RGB, AVCOL_RANGE_JPEG}},
       {"HLG without primaries or matrix",
        source(1920, 1080, AV_PIX_FMT_YUV420P10LE, AVCOL_TRC_ARIB_STD_B67), kHlg},
+      {"a matrix the filters do not know", unknownMatrix, kHd},
       {"what it says is kept", described,
        {AVCOL_PRI_SMPTE170M, AVCOL_TRC_BT709, AVCOL_SPC_BT709, AVCOL_RANGE_JPEG}},
   };
