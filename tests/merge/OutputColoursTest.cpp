@@ -59,7 +59,17 @@ std::string HdrClip(const THdrRecipe &hdr) {
   return test::SharedMedia(std::string("bars-") + hdr.Name, args);
 }
 
-class HdrSourceTest : public test::JobFixture,
+// A merge job whose sources are opened here too: the codec libraries loaded.
+class ColourMergeTest : public test::JobFixture {
+ protected:
+  void SetUp() override {
+    JobFixture::SetUp();
+    std::string problem;
+    ASSERT_TRUE(LoadCopyJoinLibraries(problem)) << problem;
+  }
+};
+
+class HdrSourceTest : public ColourMergeTest,
                       public ::testing::WithParamInterface<std::tuple<THdrRecipe, TMergeRoad>> {};
 
 const char *RoadName(TMergeRoad road) {
@@ -99,11 +109,7 @@ INSTANTIATE_TEST_SUITE_P(BothTransfersOnBothRoads, HdrSourceTest,
                                   RoadName(std::get<1>(info.param));
                          });
 
-class ColourMergeTest : public test::JobFixture {};
-
 TEST_F(ColourMergeTest, AnHdrSourceIsNotCopied) {
-  std::string problem;
-  ASSERT_TRUE(LoadCopyJoinLibraries(problem)) << problem;
   const std::string sdr = CopyToSources("sdr.mp4", SdrClip());
   const std::string hlg = CopyToSources("hlg.mp4", HdrClip(kHlg));
   const std::string extension = FinalExtension(kMp4H264);
@@ -119,7 +125,7 @@ TEST_F(ColourMergeTest, AnHdrSourceIsNotCopied) {
 // output says BT.709, and the colours shown are the source's: 41 dB and
 // more (58 dB where nothing was converted), where a matrix converted twice
 // or only relabelled shows them at 30 dB.
-class HdOutputTest : public test::JobFixture,
+class HdOutputTest : public ColourMergeTest,
                      public ::testing::WithParamInterface<std::tuple<const char *, TMergeRoad>> {};
 
 TEST_P(HdOutputTest, IsBt709WithTheSourcesColours) {
