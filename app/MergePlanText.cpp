@@ -66,6 +66,12 @@ std::string RoadText(const TPlanRoad &road) {
   }
 }
 
+// "HDR（HLG）→ 转为 SDR"; empty for pictures of the standard range.
+std::string StandardRangeText(THdrKind hdr) {
+  if (hdr == THdrKind::None) return {};
+  return std::string("HDR（") + HdrName(hdr) + "）→ 转为 SDR";
+}
+
 }  // namespace
 
 std::string SourceFactsText(const TSourcePlan &source) {
@@ -85,7 +91,8 @@ std::string SourceActionsText(const TSourceActions &actions) {
       Joined({actions.Scale ? ScaleText(*actions.Scale) : "", TurnText(actions.Turn, kWords),
               actions.AddsBlack ? "加入黑画面" : "", actions.AddsSilence ? "加入静音" : "",
               actions.Resample ? ResampleText(*actions.Resample, kWords) : "",
-              actions.FrameRate ? FrameRateText(*actions.FrameRate, kWords) : ""},
+              actions.FrameRate ? FrameRateText(*actions.FrameRate, kWords) : "",
+              StandardRangeText(actions.ToStandardRange)},
              "；");
   return text.empty() ? "仅重新编码" : text;
 }

@@ -269,6 +269,7 @@ class TCustomFFmpeg {
   // Builds the video filter graph of a re-encoded stream; false with
   // LastError set when it cannot be built.
   virtual bool ConfigureFilters(OutputStreamRecord &output, InputStreamRecord &source);
+  bool ColourConversionFailed(const OutputStreamRecord &output, const std::string &chain);
   // Hands what the audio path still buffers for `output` to its encoder
   // at the end of the input.
   virtual void FlushAudioBuffer(OutputStreamRecord &output);
@@ -530,6 +531,7 @@ class TCustomFFmpeg {
   void MakeResampler(OutputStreamRecord &output, int inRate, AVSampleFormat inFormat,
                      const AVChannelLayout &inLayout);
   void AdaptEncoderParameters(OutputStreamRecord &output);
+  void DescribeOutputColours(OutputStreamRecord &output);
   // `tag` when the container can store it for codec `id`, else 0 (logged).
   std::uint32_t StorableTag(const AVOutputFormat *format, AVCodecID id, std::uint32_t tag) const;
   std::unique_ptr<RunState> run_;

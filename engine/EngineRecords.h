@@ -59,6 +59,7 @@ struct OutputStreamConfig {
   CodecContextPtr codec;
   const AVCodec *forcedEncoder = nullptr;
   bool streamCopy = false;
+  bool standardColours = false;  // described as the standard of its size and rate
   std::vector<BitstreamFilterEntry> bitstreamFilters;
   BitstreamFilterPtr filterChain;  // made at set-up from bitstreamFilters
   std::string filterNames;         // "name1,name2" for messages
@@ -164,6 +165,9 @@ struct OutputStreamRecord {
   FramePtr cropFrame;    // cropped view of the decoded picture
   // How the source's pictures are turned to be shown upright.
   TDisplayTurn turn;
+  // The source's colours differ from the encoder's description: the filter
+  // graph converts them (and scales).
+  bool convertColours = false;
   // The -vfilters graph of the stream, its "buffer" source and its sink.
   FilterGraphPtr filterGraph;
   AVFilterContext *filterSource = nullptr;

@@ -119,6 +119,7 @@ std::span<const TCustomFFmpeg::TOptionRow> TCustomFFmpeg::OptionTable() {
       Field("exact_duration", FlagField{&S::exactDuration}),
       Field("autorotate", FlagField{&S::autorotate}),
       Field("fail_undecodable", FlagField{&S::failUndecodable}),
+      Field("standard_colours", FlagField{&S::standardColours}),
       Field("join", FlagField{&S::join}),
       Field("intra", FlagField{&S::intraOnly}),
       Field("vn", FlagField{&S::videoDisable}),

@@ -135,6 +135,11 @@ struct TOptionState {
   // -fail_undecodable: a picture or sound stream that cannot be decoded
   // (no packet, or fewer than half) fails the run instead of leaving a gap.
   bool failUndecodable = false;
+  // -standard_colours: the output's pictures are described as the television
+  // standard of their size and rate has them (BT.709, or BT.601 below high
+  // definition) where no colour option says otherwise, and every picture is
+  // converted to that description (HDR ones tone-mapped).
+  bool standardColours = false;
   bool copyTimestamps = false;  // -copyts
   bool forceFps = false;        // -force_fps
   bool inputSync = false;       // -isync

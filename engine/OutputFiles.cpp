@@ -432,6 +432,7 @@ void TCustomFFmpeg::NewVideoStream(AVFormatContext *output) {
     templ->flags2 |= AV_CODEC_FLAG2_LOCAL_HEADER;
   }
 
+  config.standardColours = options_.standardColours;
   if (options_.videoStreamCopy) {
     config.streamCopy = true;
     codec->sample_aspect_ratio = stream->sample_aspect_ratio =

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <mutex>
 
+#include "engine/ColourFilters.h"
 #include "engine/CustomFFmpeg.h"
 #include "engine/FormatText.h"
 #include "engine/JoinParts.h"
@@ -285,6 +286,16 @@ void TCustomFFmpeg::AdaptEncoderParameters(OutputStreamRecord &output) {
   encoder->time_base = {1, best};
 }
 
+// With -standard_colours the encoder describes its pictures as the standard
+// of their size and rate does, where no colour option set a field; a joined
+// part after the first keeps the first's description.
+void TCustomFFmpeg::DescribeOutputColours(OutputStreamRecord &output) {
+  AVCodecContext *encoder = output.config->codec.get();
+  if (!output.config->standardColours || SharesFirstPartEncoder(output)) return;
+  DescribeColours(encoder, StandardColours(encoder->width, encoder->height, encoder->framerate,
+                                           IsFullRangeFormat(encoder->pix_fmt)));
+}
+
 void TCustomFFmpeg::PrepareEncoding(RunState &, OutputStreamRecord &output,
                                     InputStreamRecord &source, int recordNumber) {
   AVCodecContext *encoder = output.config->codec.get();
@@ -326,6 +337,14 @@ void TCustomFFmpeg::PrepareEncoding(RunState &, OutputStreamRecord &output,
       output.inputWidth = in->width;
       output.inputHeight = in->height;
       output.inputFormat = in->format;
+      DescribeOutputColours(output);
+      output.convertColours = NeedsColourConversion(source.stream, encoder);
+      if (output.convertColours && !ff.avfilter_get_by_name("zscale"))
+        throw FFmpegException(
+            Format("Cannot convert the colours of input stream #%d.%d: the filter library has no "
+                   "zscale filter",
+                   source.fileIndex, source.streamIndex),
+            source.fileIndex);
       const TOptionState &o = options_;
       const TBands pad = BandsOf(output);
       output.videoCrop = o.cropTop || o.cropBottom || o.cropLeft || o.cropRight;
@@ -372,7 +391,7 @@ void TCustomFFmpeg::PrepareEncoding(RunState &, OutputStreamRecord &output,
       // The display matrix's turn goes through a filter graph of its own,
       // before any scaling; a crop keeps pictures as stored.
       if (options_.autorotate && !output.videoCrop) output.turn = DisplayTurnOf(source.stream);
-      if (filtersInUse_ || output.turn.Turns()) {
+      if (filtersInUse_ || output.turn.Turns() || output.convertColours) {
         lastError_.clear();
         // A graph that cannot be built for the input's pictures.
         if (!ConfigureFilters(output, source))

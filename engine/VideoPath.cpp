@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/ColourFilters.h"
 #include "engine/CustomFFmpeg.h"
 #include "engine/FormatText.h"
 #include "engine/JoinParts.h"
@@ -202,6 +203,15 @@ void TCustomFFmpeg::PreprocessVideoFrame(InputStreamRecord &source, AVFrame *fra
   HookPicture(frame, HandedTime(source), decodedPictures_);
 }
 
+// A graph that converts colours names them when it cannot be made (a colour
+// description the filters do not know); false either way.
+bool TCustomFFmpeg::ColourConversionFailed(const OutputStreamRecord &output,
+                                           const std::string &chain) {
+  if (output.convertColours)
+    lastError_ = "the pictures' colours cannot be converted to the output's (" + chain + ")";
+  return false;
+}
+
 bool TCustomFFmpeg::ConfigureFilters(OutputStreamRecord &output, InputStreamRecord &source) {
   const TOptionState &o = options_;
   if (o.cropTop || o.cropBottom || o.cropLeft || o.cropRight) {
@@ -241,7 +251,13 @@ bool TCustomFFmpeg::ConfigureFilters(OutputStreamRecord &output, InputStreamReco
   const TBands pad = BandsOf(output);
   const int innerWidth = codec->width - pad.left - pad.right;
   const int innerHeight = codec->height - pad.top - pad.bottom;
-  if (shownWidth != innerWidth || shownHeight != innerHeight) {
+  // Colour conversion scales as well; the -vfilters graph follows it.
+  std::string chain = o.videoFilters;
+  if (output.convertColours) {
+    const std::string colours =
+        ColourConversionFilters(source.stream, codec, innerWidth, innerHeight);
+    chain = chain.empty() ? colours : colours + "," + chain;
+  } else if (shownWidth != innerWidth || shownHeight != innerHeight) {
     AVFilterContext *scale = nullptr;
     const std::string args = Format("w=%d:h=%d:flags=%d", innerWidth, innerHeight, o.swsFlags);
     if (ff.avfilter_graph_create_filter(&scale, ff.avfilter_get_by_name("scale"), "scale",
@@ -250,7 +266,7 @@ bool TCustomFFmpeg::ConfigureFilters(OutputStreamRecord &output, InputStreamReco
       return false;
     last = scale;
   }
-  if (!o.videoFilters.empty()) {
+  if (!chain.empty()) {
     FilterInOutPtr outputs(ff.avfilter_inout_alloc());
     FilterInOutPtr inputs(ff.avfilter_inout_alloc());
     if (!outputs || !inputs) return false;
@@ -260,13 +276,13 @@ bool TCustomFFmpeg::ConfigureFilters(OutputStreamRecord &output, InputStreamReco
     inputs->name = ff.av_strdup("out");
     inputs->filter_ctx = sink;
     inputs->pad_idx = 0;
-    const int result = ff.avfilter_graph_parse_ptr(graph, o.videoFilters.c_str(),
+    const int result = ff.avfilter_graph_parse_ptr(graph, chain.c_str(),
                                                    InOutPtr(inputs), InOutPtr(outputs), nullptr);
-    if (result < 0) return false;
+    if (result < 0) return ColourConversionFailed(output, chain);
   } else if (ff.avfilter_link(last, 0, sink, 0) < 0) {
     return false;
   }
-  if (ff.avfilter_graph_config(graph, nullptr) < 0) return false;
+  if (ff.avfilter_graph_config(graph, nullptr) < 0) return ColourConversionFailed(output, chain);
 
   const int sinkWidth = ff.av_buffersink_get_w(sink);
   const int sinkHeight = ff.av_buffersink_get_h(sink);
@@ -340,7 +356,11 @@ void TCustomFFmpeg::EncodeVideo(OutputStreamRecord &output, InputStreamRecord &s
   const int added = ff.av_buffersrc_add_frame_flags(output.filterSource, frame,
                                                     AV_BUFFERSRC_FLAG_KEEP_REF);
   frame->pts = pts;
-  if (added < 0) throw FFmpegException("Error while feeding the filtergraph", source.fileIndex);
+  if (added < 0)
+    throw FFmpegException(output.convertColours
+                              ? "Error while converting the pictures' colours to the output's"
+                              : "Error while feeding the filtergraph",
+                          source.fileIndex);
   if (!output.filteredFrame) output.filteredFrame.reset(ff.av_frame_alloc());
   AVFrame *filtered = output.filteredFrame.get();
   if (!filtered) throw FFmpegException("av_malloc fail");

@@ -78,6 +78,22 @@ TDifference Compare(const AVStream *s, const AVStream *first) {
   return {};
 }
 
+// Every output is of the standard dynamic range, which a copy of HDR
+// pictures cannot give: the name of the first HDR stream's kind, or null.
+const char *HdrPictures(const AVFormatContext *context) {
+  for (unsigned i = 0; i < context->nb_streams; ++i) {
+    const AVCodecParameters *p = context->streams[i]->codecpar;
+    if (p->codec_type != AVMEDIA_TYPE_VIDEO) continue;
+    if (const THdrKind kind = HdrKindOf(p->color_trc); kind != THdrKind::None) return HdrName(kind);
+  }
+  return nullptr;
+}
+
+std::string HdrRefusal(const std::string &source, const char *kind) {
+  return source + " holds HDR (" + kind +
+         ") pictures, which only re-encoding turns into the output's standard range";
+}
+
 InputContextPtr Open(const std::string &path, std::string &error) {
   AVFormatContext *raw = nullptr;
   if (OpenInputUrl(&raw, path, nullptr, nullptr) < 0) {
@@ -110,6 +126,8 @@ std::string CopyJoinMismatch(const std::vector<std::string> &files, const std::s
   if (!first) return error;
   const AVOutputFormat *container = ff.av_guess_format(nullptr, ("x" + extension).c_str(), nullptr);
   if (!container) return "no container writes " + extension;
+  if (const char *hdr = HdrPictures(first.get()))
+    return HdrRefusal("source 1 (" + NameOf(files[0]) + ")", hdr);
   for (unsigned i = 0; i < first->nb_streams; ++i) {
     const AVCodecID codec = first->streams[i]->codecpar->codec_id;
     if (ff.avformat_query_codec(container, codec, FF_COMPLIANCE_NORMAL) == 0)
@@ -120,6 +138,7 @@ std::string CopyJoinMismatch(const std::vector<std::string> &files, const std::s
     const InputContextPtr other = Open(files[k], error);
     if (!other) return error;
     const std::string source = "source " + std::to_string(k + 1) + " (" + NameOf(files[k]) + ")";
+    if (const char *hdr = HdrPictures(other.get())) return HdrRefusal(source, hdr);
     if (other->nb_streams != first->nb_streams)
       return source + " has " + std::to_string(other->nb_streams) + " streams, the first " +
              std::to_string(first->nb_streams);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "engine/PictureColours.h"
 #include "libav/FFmpegHeaders.h"
 #include "libav/FFmpegLoader.h"
 #include "merge/OutputRecords.h"
@@ -90,12 +91,26 @@ constexpr AVCodecID kProgramStreamCodecs[] = {
 // No B-frames (an option line of the records' extra options text).
 constexpr const char *kIntermediateExtraOptions = "bf=0";
 constexpr const char *kIntermediateAudioCodec = "pcm_s16be";
+constexpr const char *kStandardColours = "standard_colours";
 
 bool ProgramStreamCarries(const std::string &encoderName) {
   if (encoderName.empty() || !ff.avcodec_find_encoder_by_name) return false;
   const AVCodec *encoder = ff.avcodec_find_encoder_by_name(encoderName.c_str());
   return encoder && std::find(std::begin(kProgramStreamCodecs), std::end(kProgramStreamCodecs),
                               encoder->id) != std::end(kProgramStreamCodecs);
+}
+
+// Intermediates that keep their sources' own sizes are scaled to the first
+// one's in the final encode, which reads them all as that one's size says:
+// each takes the matrix of that size (the option wins over the standard of
+// its own size).
+void KeepFirstSourcesMatrix(const TMergePlan &plan, TOutputOptions &record) {
+  if (!record.FrameSize.empty()) return;
+  const auto first = std::find_if(plan.Sources.begin(), plan.Sources.end(),
+                                  [](const TMergeSource &s) { return s.Media.HasVideo; });
+  if (first == plan.Sources.end()) return;
+  const bool hd = IsHighDefinition(first->Media.Width, first->Media.Height);
+  record.ExtraOptions += hd ? "\ncolorspace=bt709" : "\ncolorspace=smpte170m";
 }
 
 // Rates an MPEG program stream carries as uncompressed sound.
@@ -198,6 +213,7 @@ TOutputOptions FinalRecord(const TMergePlan &plan) {
   // full-range form); disc targets set theirs.
   if (record.Target < 1 || record.Target > 3)
     record.ExtraOptions += std::string(record.ExtraOptions.empty() ? "" : "\n") + "pix_fmt=yuv420p";
+  DescribeStandardColours(record);
   return record;
 }
 
@@ -242,6 +258,8 @@ TOutputOptions IntermediateRecord(const TMergePlan &plan, const TMergeSource &so
   if (audio.SampleRate > 0) record.AudioSampleRate = audio.SampleRate;
   KeepDiscTargetValues(record);
   MakeJoinableToTheSample(record);
+  DescribeStandardColours(record);
+  KeepFirstSourcesMatrix(plan, record);
   FitIntermediatePicture(record, source.Media, plan.KeepAspect);
   return record;
 }
@@ -261,6 +279,16 @@ void MakeJoinableToTheSample(TOutputOptions &record) {
   // source's duration to whole pictures, sound to the sample.
   record.AudioSync = 1;
   record.ExtraOptions += "\nexact_duration\nfail_undecodable";
+}
+
+void DescribeStandardColours(TOutputOptions &record) {
+  // Every output is of the standard dynamic range and says which standard
+  // its colours follow: an HDR source is tone-mapped, a source of another
+  // matrix converted. Intermediates follow the same rule, and MPEG-1 keeps
+  // no description: the final encode reads one of its own size back as the
+  // rule made it (BT.601 below high definition, BT.709 from it) and
+  // converts it only where the output's size takes the other matrix.
+  record.ExtraOptions += std::string(record.ExtraOptions.empty() ? "" : "\n") + kStandardColours;
 }
 
 void FitIntermediatePicture(TOutputOptions &record, const TSourceMedia &media, bool keepAspect) {

@@ -54,6 +54,11 @@ TOutputOptions IntermediateRecord(const TMergePlan &plan, const TMergeSource &so
 // decoded failing the source rather than leaving a gap.
 void MakeJoinableToTheSample(TOutputOptions &record);
 
+// The record's pictures described as the television standard of their size
+// and rate has them, and every source's pictures converted to that (HDR
+// ones tone-mapped to the standard range).
+void DescribeStandardColours(TOutputOptions &record);
+
 // "4:3", "16:9" or a number; 0 when empty or unreadable (the frame's own
 // width/height then).
 double ReadAspect(const std::string &text);

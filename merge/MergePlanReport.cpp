@@ -123,6 +123,7 @@ TSourceActions ReencodedActions(const TMergePlan &plan, const TMergeSource &sour
     actions.Turn = media.Turn;
     actions.Scale = ScaleOf(plan, source, record, OutputFrame(plan, finalRecord, record));
     actions.FrameRate = FrameRateOf(media, record);
+    actions.ToStandardRange = media.Hdr;
   }
   actions.AddsBlack = !media.HasVideo && filled;
   actions.AddsSilence = !media.HasAudio && filled;
@@ -171,6 +172,7 @@ TSourceActions OnePassActions(const TMergePlan &plan, const TMergeSource &source
     actions.Turn = media.Turn;
     actions.Scale = OnePassScale(plan, media, final);
     actions.FrameRate = FrameRateOf(media, final);
+    actions.ToStandardRange = media.Hdr;
   }
   actions.AddsBlack = !media.HasVideo && video;
   actions.AddsSilence = !media.HasAudio && audio;

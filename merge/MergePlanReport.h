@@ -46,6 +46,8 @@ struct TSourceActions {
   std::optional<TFrameRateChange> FrameRate;
   // On the smart road: whether its pictures are copied, and why not.
   std::optional<TSmartPart> Smart;
+  // Its HDR pictures tone-mapped to the standard range (None: it has none).
+  THdrKind ToStandardRange = THdrKind::None;
 };
 
 struct TSourcePlan {

@@ -6,6 +6,7 @@
 #include "merge/CopyJoin.h"
 #include "merge/EncodeSettings.h"
 #include "merge/SourceChapters.h"
+#include "merge/SourceMedia.h"
 
 namespace velmora {
 
@@ -103,6 +104,12 @@ std::string SmartRefusal(const std::vector<TSmartFacts> &facts, const TSmartChoi
   for (std::size_t i = 0; i < facts.size(); ++i)
     if (!facts[i].HasVideo)
       return "source " + std::to_string(i + 1) + " has no pictures to encode like the others";
+  // Every output is of the standard dynamic range: HDR pictures are
+  // tone-mapped, which neither a copy nor a part encoded to match does.
+  for (std::size_t i = 0; i < facts.size(); ++i)
+    if (const THdrKind kind = HdrKindOf(facts[i].Video.Transfer); kind != THdrKind::None)
+      return "source " + std::to_string(i + 1) + " holds HDR (" + HdrName(kind) +
+             ") pictures, which only re-encoding turns into the output's standard range";
   if (model.TurnDegrees != 0 && choice.Encoded() > 0)
     return "the copied sources are shown turned; the others would be encoded upright";
   if (choice.Encoded() > 0 && !SmartEncoderFor(name))

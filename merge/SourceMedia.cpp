@@ -76,7 +76,29 @@ std::int64_t IndexedDataEndUs(const AVFormatContext *context) {
   return cut ? std::max<std::int64_t>(end, 0) : -1;
 }
 
+struct THdrRow {
+  AVColorTransferCharacteristic Transfer;
+  THdrKind Kind;
+  const char *Name;
+};
+constexpr THdrRow kHdrTransfers[] = {
+    {AVCOL_TRC_ARIB_STD_B67, THdrKind::Hlg, "HLG"},
+    {AVCOL_TRC_SMPTE2084, THdrKind::Pq, "PQ"},
+};
+
 }  // namespace
+
+THdrKind HdrKindOf(int transfer) {
+  for (const THdrRow &row : kHdrTransfers)
+    if (row.Transfer == transfer) return row.Kind;
+  return THdrKind::None;
+}
+
+const char *HdrName(THdrKind kind) {
+  for (const THdrRow &row : kHdrTransfers)
+    if (row.Kind == kind) return row.Name;
+  return "";
+}
 
 bool SeemsCutShort(const TSourceMedia &media) {
   return media.DataEndsUs >= 0 && media.DurationUs > 0 &&
@@ -114,6 +136,7 @@ TSourceMedia DescribeSource(const AVFormatContext *context) {
       media.FrameRateNum = stream->avg_frame_rate.num;
       media.FrameRateDen = stream->avg_frame_rate.den;
       media.VariableFrameRate = VariesInRate(stream);
+      media.Hdr = HdrKindOf(codec->color_trc);
       media.VideoCodec = ff.avcodec_get_name(codec->codec_id);
       const AVRational aspect = ff.av_guess_sample_aspect_ratio(
           const_cast<AVFormatContext *>(context), context->streams[i], nullptr);

@@ -10,6 +10,14 @@ struct AVFormatContext;
 
 namespace velmora {
 
+// The high dynamic range a source's pictures are coded in, by their transfer.
+enum class THdrKind { None, Hlg, Pq };
+
+// "HLG", "PQ"; empty for None.
+const char *HdrName(THdrKind kind);
+// The kind of a stream's transfer (the library's AVColorTransferCharacteristic).
+THdrKind HdrKindOf(int transfer);
+
 struct TSourceMedia {
   std::int64_t DurationUs = 0;  // 0 when the container does not tell it
   bool HasVideo = false;
@@ -29,6 +37,7 @@ struct TSourceMedia {
   // 1 % from the stream's base rate (the rate all its time stamps fit), and
   // not as a stream of fields at twice the picture rate does.
   bool VariableFrameRate = false;
+  THdrKind Hdr = THdrKind::None;  // the first video stream's
   // The demuxer's names ("mov,mp4,m4a,3gp,3g2,mj2") and the codec names of
   // the first video and audio streams ("h264", "aac"; empty without one).
   std::string Container;

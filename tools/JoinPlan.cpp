@@ -193,6 +193,8 @@ std::string ActionsJson(const TSourceActions &a) {
   if (a.FrameRate)
     actions.push_back(Action("frame rate", {Field("from", NumberWord(a.FrameRate->From, 3)),
                                             Field("to", NumberWord(a.FrameRate->To, 3))}));
+  if (a.ToStandardRange != THdrKind::None)
+    actions.push_back(Action("to standard range", {Field("from", Text(HdrName(a.ToStandardRange)))}));
   return "[" + Joined(actions, ", ") + "]";
 }
 
@@ -241,7 +243,10 @@ std::string SourceActionsLine(const TSourceActions &actions) {
               actions.AddsBlack ? "add black pictures" : "",
               actions.AddsSilence ? "add silence" : "",
               actions.Resample ? ResampleText(*actions.Resample, kWords) : "",
-              actions.FrameRate ? FrameRateText(*actions.FrameRate, kWords) : ""},
+              actions.FrameRate ? FrameRateText(*actions.FrameRate, kWords) : "",
+              actions.ToStandardRange != THdrKind::None
+                  ? std::string("HDR (") + HdrName(actions.ToStandardRange) + ") -> SDR"
+                  : ""},
              "; ");
   return text.empty() ? "re-encode only" : text;
 }

@@ -90,7 +90,8 @@ TEST_F(MergeMendTest, IntermediatesKeepOnlyCodecsAProgramStreamCarries) {
     // Sound is joined uncompressed, to the sample, whatever the output's codec.
     EXPECT_EQ(Intermediate(0).AudioCodec, "pcm_s16be");
     // Pictures in display order, each stream exactly the source's length.
-    EXPECT_EQ(Intermediate(0).ExtraOptions, "bf=0\nexact_duration\nfail_undecodable");
+    EXPECT_EQ(Intermediate(0).ExtraOptions,
+              "bf=0\nexact_duration\nfail_undecodable\nstandard_colours");
   }
 }
 

@@ -65,6 +65,13 @@ TEST(MergePlanText, EachSourceLineSaysWhatItIsAndWhatTheMergeDoes) {
   TSourcePlan copied = tone;
   copied.Actions = {};
   copied.Actions.Copied = true;
+  // Phones' HDR clips, of either transfer, come out of the standard range.
+  TSourcePlan hlg = PhoneClip(), pq = PhoneClip();
+  hlg.Media.Hdr = hlg.Actions.ToStandardRange = THdrKind::Hlg;
+  pq.Media.Hdr = pq.Actions.ToStandardRange = THdrKind::Pq;
+  pq.Actions.Scale.reset();
+  pq.Actions.Resample.reset();
+  pq.Actions.FrameRate.reset();
   TSourcePlan broken;
   broken.Path = "/v/junk.avi";
   broken.Error = "/v/junk.avi: Unknown format";
@@ -76,6 +83,13 @@ TEST(MergePlanText, EachSourceLineSaysWhatItIsAndWhatTheMergeDoes) {
       {silent,
        "MKV，MPEG-4 720x576（显示 4:3），旋转 180°，镜像，无声音 → 缩放到 320x240（拉伸）；"
        "镜像并旋转 180°；加入静音"},
+      {hlg,
+       "MP4，H.264 1080x1920（显示 9:16），旋转 90°，29.97 帧/秒（可变），AAC 48000 Hz 2 声道，"
+       "12.3 秒 → 缩放到 320x240，左右加黑边；旋转 90°；重采样 48000 → 44100 Hz；帧率 29.97 → "
+       "25；HDR（HLG）→ 转为 SDR"},
+      {pq,
+       "MP4，H.264 1080x1920（显示 9:16），旋转 90°，29.97 帧/秒（可变），AAC 48000 Hz 2 声道，"
+       "12.3 秒 → 旋转 90°；HDR（PQ）→ 转为 SDR"},
       {tone, "MPEG-PS，无画面，MP2 44100 Hz 6 声道，2 秒 → 加入黑画面；声道 6 → 2"},
       {plain, "MPEG-PS，无画面，MP2 44100 Hz 6 声道，2 秒 → 仅重新编码"},
       {copied, "MPEG-PS，无画面，MP2 44100 Hz 6 声道，2 秒 → 原样复制"},

@@ -74,7 +74,9 @@ TEST_F(JoinPartsTest, EachPartHasItsBandsItsLengthAndWhatItLacksFilled) {
     SCOPED_TRACE(testing::Message() << "picture " << look.picture << " x " << look.x);
     EXPECT_EQ(rgb[0] > 150, look.red);
     EXPECT_EQ(rgb[2] > 150, look.blue);
-    if (!look.red && !look.blue) EXPECT_LT(rgb[0] + rgb[1] + rgb[2], 60);
+    if (!look.red && !look.blue) {
+      EXPECT_LT(rgb[0] + rgb[1] + rgb[2], 60);
+    }
   }
 }
 

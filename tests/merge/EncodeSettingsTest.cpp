@@ -169,11 +169,13 @@ TEST(EncodeSettings, EveryEntryOfEveryPresetsBoxesReachesBothEncodes) {
         }
         // Whatever the boxes say, an intermediate is an MPEG program stream
         // without filters, volume or B-frames, with uncompressed sound and
-        // every stream exactly the source's length.
+        // every stream exactly the source's length, and pictures of the standard
+        // description.
         EXPECT_EQ(record.FileFormat, "");
         EXPECT_EQ(record.VideoFilters, "");
         EXPECT_EQ(record.AudioCodec, "pcm_s16be");
-        EXPECT_EQ(record.ExtraOptions, "bf=0\nexact_duration\nfail_undecodable");
+        EXPECT_EQ(record.ExtraOptions,
+                  "bf=0\nexact_duration\nfail_undecodable\nstandard_colours");
       }
     }
   }

@@ -24,44 +24,57 @@ struct PresetRow {
   const char *Format;  // as the ffmpeg tools name the container
   const char *Video;   // codec; "" for the audio presets
   const char *Audio;
+  // The picture's colour description as ffprobe gives it (primaries,
+  // transfer, matrix, range); "" for the audio presets.
+  const char *Colours = "";
 };
 
+// The standard descriptions of the 320x240 outputs (at 25 pictures a second,
+// and at the 29.97 and 15 of the device types), and what containers and
+// codecs that have no place for one say.
+constexpr const char *k625 = "bt470bg/smpte170m/bt470bg/tv";
+constexpr const char *k525 = "smpte170m/smpte170m/smpte170m/tv";
+constexpr const char *kRangeOnly = "unknown/unknown/unknown/tv";  // MPEG-1 video
+constexpr const char *kNotStored = "unknown/unknown/unknown/unknown";
+// Motion JPEG in AVI: JPEG's own full range and BT.601 matrix.
+constexpr const char *kJpeg = "unknown/unknown/bt470bg/pc";
+
 const PresetRow kRows[] = {
-    {0, "ALL_a.avi", "avi", "mpeg4", "mp3"},
-    {1, "ALL_a.mpg", "mpeg", "mpeg1video", "mp2"},
-    {2, "ALL_a.mpg", "mpeg", "mpeg2video", "mp2"},
-    {3, "ALL_a.wmv", "asf", "wmv2", "wmav2"},
-    {4, "ALL_a.mp4", "mov,mp4,m4a,3gp,3g2,mj2", "mpeg4", "aac"},
-    {5, "ALL_a.mp4", "mov,mp4,m4a,3gp,3g2,mj2", "h264", "aac"},
-    {6, "ALL_a.3gp", "mov,mp4,m4a,3gp,3g2,mj2", "h263", "aac"},
-    {7, "ALL_a.mpg", "mpeg", "mpeg1video", "mp2"},
-    {8, "ALL_a.mpg", "mpeg", "mpeg2video", "mp2"},
-    {9, "ALL_a.mpg", "mpeg", "mpeg2video", "ac3"},
-    {10, "ALL_a.asf", "asf", "msmpeg4v3", "wmav2"},
-    {11, "ALL_a.rm", "rm", "rv10", "ac3"},
-    {12, "ALL_a.swf", "swf", "flv1", "mp3"},
-    {13, "ALL_a.flv", "flv", "flv1", "mp3"},
-    {14, "ALL_a.avi", "avi", "mpeg4", "mp3"},
-    {15, "ALL_a.avi", "avi", "mpeg4", "mp3"},
-    {16, "ALL_a.avi", "avi", "mpeg4", "mp3"},
-    {17, "ALL_a.avi", "avi", "mpeg4", "mp3"},
-    {18, "ALL_a.avi", "avi", "mpeg4", "mp3"},
-    {19, "ALL_a.mp4", "mov,mp4,m4a,3gp,3g2,mj2", "mpeg4", "aac"},
-    {20, "ALL_a.mp4", "mov,mp4,m4a,3gp,3g2,mj2", "mpeg4", "aac"},
-    {21, "ALL_a.mp4", "mov,mp4,m4a,3gp,3g2,mj2", "mpeg4", "aac"},
-    {22, "ALL_a.mp4", "mov,mp4,m4a,3gp,3g2,mj2", "mpeg4", "aac"},
-    {23, "ALL_a.mp4", "mov,mp4,m4a,3gp,3g2,mj2", "mpeg4", "aac"},
-    {24, "ALL_a.mp4", "mov,mp4,m4a,3gp,3g2,mj2", "mpeg4", "aac"},
-    {25, "ALL_a.3gp", "mov,mp4,m4a,3gp,3g2,mj2", "mpeg4", "aac"},
-    {26, "ALL_a.3g2", "mov,mp4,m4a,3gp,3g2,mj2", "mpeg4", "aac"},
-    {27, "ALL_a.mp4", "mov,mp4,m4a,3gp,3g2,mj2", "mpeg4", "aac"},
-    {28, "ALL_a.mp4", "mov,mp4,m4a,3gp,3g2,mj2", "mpeg4", "aac"},
-    {29, "ALL_a.mp4", "mov,mp4,m4a,3gp,3g2,mj2", "mpeg4", "mp3"},
-    {30, "ALL_a.mp4", "mov,mp4,m4a,3gp,3g2,mj2", "mpeg4", "mp3"},
-    {31, "ALL_a.mp4", "mov,mp4,m4a,3gp,3g2,mj2", "mpeg4", "aac"},
-    {32, "ALL_a.mkv", "matroska,webm", "mpeg4", "vorbis"},
-    {33, "ALL_a.mov", "mov,mp4,m4a,3gp,3g2,mj2", "h264", "aac"},
-    {34, "ALL_a.avi", "avi", "mjpeg", "mp3"},
+    {0, "ALL_a.avi", "avi", "mpeg4", "mp3", kNotStored},
+    {1, "ALL_a.mpg", "mpeg", "mpeg1video", "mp2", kRangeOnly},
+    {2, "ALL_a.mpg", "mpeg", "mpeg2video", "mp2", k625},
+    {3, "ALL_a.wmv", "asf", "wmv2", "wmav2", kNotStored},
+    {4, "ALL_a.mp4", "mov,mp4,m4a,3gp,3g2,mj2", "mpeg4", "aac", k625},
+    {5, "ALL_a.mp4", "mov,mp4,m4a,3gp,3g2,mj2", "h264", "aac", k625},
+    {6, "ALL_a.3gp", "mov,mp4,m4a,3gp,3g2,mj2", "h263", "aac", kNotStored},
+    {7, "ALL_a.mpg", "mpeg", "mpeg1video", "mp2", kRangeOnly},
+    {8, "ALL_a.mpg", "mpeg", "mpeg2video", "mp2", k625},
+    {9, "ALL_a.mpg", "mpeg", "mpeg2video", "ac3", k625},
+    {10, "ALL_a.asf", "asf", "msmpeg4v3", "wmav2", kNotStored},
+    {11, "ALL_a.rm", "rm", "rv10", "ac3", kNotStored},
+    {12, "ALL_a.swf", "swf", "flv1", "mp3", kNotStored},
+    {13, "ALL_a.flv", "flv", "flv1", "mp3", kNotStored},
+    {14, "ALL_a.avi", "avi", "mpeg4", "mp3", kNotStored},
+    {15, "ALL_a.avi", "avi", "mpeg4", "mp3", kNotStored},
+    {16, "ALL_a.avi", "avi", "mpeg4", "mp3", kNotStored},
+    {17, "ALL_a.avi", "avi", "mpeg4", "mp3", kNotStored},
+    {18, "ALL_a.avi", "avi", "mpeg4", "mp3", kNotStored},
+    {19, "ALL_a.mp4", "mov,mp4,m4a,3gp,3g2,mj2", "mpeg4", "aac", k525},
+    {20, "ALL_a.mp4", "mov,mp4,m4a,3gp,3g2,mj2", "mpeg4", "aac", k525},
+    {21, "ALL_a.mp4", "mov,mp4,m4a,3gp,3g2,mj2", "mpeg4", "aac", k625},
+    {22, "ALL_a.mp4", "mov,mp4,m4a,3gp,3g2,mj2", "mpeg4", "aac", k625},
+    {23, "ALL_a.mp4", "mov,mp4,m4a,3gp,3g2,mj2", "mpeg4", "aac", k625},
+    {24, "ALL_a.mp4", "mov,mp4,m4a,3gp,3g2,mj2", "mpeg4", "aac", k625},
+    {25, "ALL_a.3gp", "mov,mp4,m4a,3gp,3g2,mj2", "mpeg4", "aac", kNotStored},
+    {26, "ALL_a.3g2", "mov,mp4,m4a,3gp,3g2,mj2", "mpeg4", "aac", kNotStored},
+    {27, "ALL_a.mp4", "mov,mp4,m4a,3gp,3g2,mj2", "mpeg4", "aac", k525},
+    {28, "ALL_a.mp4", "mov,mp4,m4a,3gp,3g2,mj2", "mpeg4", "aac", k525},
+    {29, "ALL_a.mp4", "mov,mp4,m4a,3gp,3g2,mj2", "mpeg4", "mp3", k625},
+    {30, "ALL_a.mp4", "mov,mp4,m4a,3gp,3g2,mj2", "mpeg4", "mp3", k625},
+    {31, "ALL_a.mp4", "mov,mp4,m4a,3gp,3g2,mj2", "mpeg4", "aac", k625},
+    {32, "ALL_a.mkv", "matroska,webm", "mpeg4", "vorbis", k625},
+    {33, "ALL_a.mov", "mov,mp4,m4a,3gp,3g2,mj2", "h264", "aac", k625},
+    {34, "ALL_a.avi", "avi", "mjpeg", "mp3", kJpeg},
     {35, "ALL_x.mp3", "mp3", "", "mp3"},
     {36, "ALL_x.wma", "asf", "", "wmav2"},
     {37, "ALL_x.wav", "wav", "", "pcm_s16le"},
@@ -161,6 +174,13 @@ TEST_P(PresetMergeTest, MergesThreeSourcesIntoACompleteFile) {
   EXPECT_EQ(test::ProbeStreamEntry(result.OutputPath, "video", "codec_name"), row.Video);
   EXPECT_EQ(test::ProbeStreamEntry(result.OutputPath, "audio", "codec_name"), row.Audio);
   EXPECT_NEAR(result.Check.durationUs, result.Check.expectedUs, result.Check.toleranceUs);
+  if (!audioOnly) {
+    std::string colours;
+    for (const char *entry : {"color_primaries", "color_transfer", "color_space", "color_range"})
+      colours += (colours.empty() ? "" : "/") +
+                 test::ProbeStreamEntry(result.OutputPath, "video", entry);
+    EXPECT_EQ(colours, row.Colours);
+  }
 
   const test::TFlashesAndBeeps found = test::FindFlashesAndBeeps(result.OutputPath);
   ASSERT_TRUE(found.Opened);

@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "libav/FFmpegHeaders.h"
 #include "merge/ParameterSetIds.h"
 #include "merge/SmartChoice.h"
+#include "merge/SmartRecords.h"
 
 namespace velmora {
 namespace {
@@ -101,6 +103,25 @@ TEST(SmartChoice, TheModelIsTheGroupThatHoldsMostOfTheDuration) {
   TSmartFacts sound = Clip(10);
   sound.HasVideo = false;
   EXPECT_EQ(ChooseSmartParts({sound}).Model, -1);
+}
+
+// Every output is of the standard range: an HDR source anywhere in the list,
+// copied or not, sends the merge through one pass, which tone-maps it.
+TEST(SmartChoice, AnHdrSourceTakesTheMergeThroughOnePass) {
+  const struct {
+    int Transfer;
+    const char *Kind;
+  } kinds[] = {{AVCOL_TRC_ARIB_STD_B67, "HLG"}, {AVCOL_TRC_SMPTE2084, "PQ"}};
+  for (const auto &kind : kinds) {
+    for (int hdr = 0; hdr < 3; ++hdr) {
+      std::vector<TSmartFacts> facts = {Clip(10), Clip(10), Clip(10)};
+      facts[hdr].Video.Transfer = kind.Transfer;
+      const std::string why = SmartRefusal(facts, ChooseSmartParts(facts), ".mp4");
+      EXPECT_NE(why.find("source " + std::to_string(hdr + 1) + " holds HDR (" + kind.Kind + ")"),
+                std::string::npos)
+          << why;
+    }
+  }
 }
 
 // An H.264 setup's sets, in an avcC record or after start codes.

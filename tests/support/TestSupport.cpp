@@ -173,6 +173,27 @@ std::string ProbeStreamEntry(const std::string &path, const std::string &type,
   return WithoutLineEnd(value);
 }
 
+double PicturePsnr(const std::string &a, double aStart, const std::string &b, double bStart,
+                   double seconds, const std::string &format, const std::string &size) {
+  const std::string scale = size.empty() ? "" : ",scale=" + size;
+  const auto part = [&](int input, double start, const char *label) {
+    return "[" + std::to_string(input) + ":v]trim=start=" + std::to_string(start) +
+           ":duration=" + std::to_string(seconds) + ",setpts=PTS-STARTPTS,format=" + format +
+           scale + "[" + label + "]";
+  };
+  const std::string graph = part(0, aStart, "a") + ";" + part(1, bStart, "b") + ";[a][b]psnr";
+  std::string output;
+  const int status = RunProgram({"ffmpeg", "-hide_banner", "-nostats", "-i", a, "-i", b,
+                                 "-filter_complex", graph, "-f", "null", "-"},
+                                &output);
+  const std::size_t at = output.find("average:");
+  if (status != 0 || at == std::string::npos) {
+    ADD_FAILURE() << "no PSNR measured: " << output;
+    return 0;
+  }
+  return std::atof(output.c_str() + at + 8);
+}
+
 std::string ProbeFormatTag(const std::string &path, const std::string &tag) {
   std::string value;
   RunProgram({"ffprobe", "-v", "error", "-show_entries", "format_tags=" + tag, "-of",

@@ -56,6 +56,16 @@ std::string ProbeFormatName(const std::string &path);
 std::string ProbeStreamEntry(const std::string &path, const std::string &type,
                              const std::string &entry);
 
+// The ffmpeg tool's PSNR (dB, all planes) between `seconds` of the pictures
+// of file `a` from `aStart` and those of file `b` (which may be `a`) from
+// `bStart`, both decoded as their colour descriptions say and compared in
+// `format` ("yuv420p", or "gbrp" to compare the colours shown), both scaled
+// to `size` ("1280x720") when given; fails the current test and gives 0 when
+// none is measured.
+double PicturePsnr(const std::string &a, double aStart, const std::string &b, double bStart,
+                   double seconds, const std::string &format = "yuv420p",
+                   const std::string &size = "");
+
 // The value of one of the container's tags as ffprobe gives it
 // ("creation_time"); empty when the file has no such tag.
 std::string ProbeFormatTag(const std::string &path, const std::string &tag);

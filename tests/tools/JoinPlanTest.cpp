@@ -138,6 +138,29 @@ TEST_F(JoinPlan, SmartSaysPerSourceWhetherItIsCopiedOrEncodedAndWhy) {
   EXPECT_FALSE(fs::exists(Out()));
 }
 
+TEST_F(JoinPlan, AnHdrClipIsSaidToBeConvertedAndIsNotCopied) {
+  // A phone's HLG clip: HEVC 10-bit, BT.2020.
+  const std::string hlg = dir.file("hlg.mp4");
+  fs::copy_file(
+      test::SharedMedia("plan-hlg.mp4",
+                        {"-f", "lavfi", "-i", "testsrc2=s=160x120:r=25:d=1", "-vf",
+                         "zscale=tin=bt709:min=bt709:pin=bt709:t=arib-std-b67:m=bt2020nc:p=bt2020:"
+                         "npl=203,format=yuv420p10le",
+                         "-c:v", "libx265", "-x265-params", "log-level=error", "-color_primaries",
+                         "bt2020", "-color_trc", "arib-std-b67", "-colorspace", "bt2020nc"}),
+      hlg);
+  const ToolRun run = RunJoin({"--plan", "--copy=auto", "-o", Out(), hlg, hlg});
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(Has(run.output, "HDR (HLG) -> SDR\n")) << run.output;
+  EXPECT_TRUE(Has(run.output, "(cannot join without re-encoding: source 1 (hlg.mp4) holds HDR "
+                              "(HLG) pictures"))
+      << run.output;
+  const ToolRun json = RunJoin({"--plan", "--json", "-o", Out(), hlg});
+  ASSERT_EQ(json.status, 0) << json.output;
+  EXPECT_TRUE(Has(json.output, R"({"action": "to standard range", "from": "HLG"})"))
+      << json.output;
+}
+
 TEST_F(JoinPlan, MoreFilesThanOnePassTakesAreMergedThroughIntermediates) {
   const std::string a = Source("a.mp4", "160x120");
   std::vector<std::string> args = {"--plan", "--one-pass", "-o", Out()};
