@@ -7,9 +7,8 @@
 #include "media/TrackLengths.h"
 #include "merge/EncodeSettings.h"
 #include "merge/FileNames.h"
-#include "merge/ProgressPercent.h"
 #include "merge/SourceChapters.h"
-#include "merge/StreamFiller.h"
+#include "merge/SourceTask.h"
 #include "merge/WorkCost.h"
 
 namespace velmora {
@@ -35,21 +34,7 @@ bool TIntermediatesRoad::Prepare() {
     const std::string out = host_.ClaimIntermediate(index, why);
     if (out.empty()) return host_.Refuse(TMergeFailure::CannotWrite, plan.OutputFolder, why);
     host_.SetIntermediate(index, record, out);
-    if (const std::string filler = FillerInput(plan, source, record); !filler.empty()) {
-      // The generator device is loaded only when a source needs it.
-      TFFmpegLoader &loader = TFFmpegLoader::Instance();
-      if (!loader.LoadLibraries(KindBit(TLibraryKind::lkAVDevice)))
-        return host_.Refuse(TMergeFailure::CannotSetUpSource, source.Input.FileName,
-                            loader.LastLoadError());
-      TInputOptions generator;
-      generator.ForceFormat = kFillerFormat;
-      if (!converter.AddTaskInput(index, filler, &generator))
-        return host_.Refuse(TMergeFailure::CannotSetUpSource, source.Input.FileName,
-                            converter.LastError());
-    }
-    if (!converter.SetTaskOutput(index, out, &record))
-      return host_.Refuse(TMergeFailure::CannotSetUpSource, source.Input.FileName,
-                          converter.LastError());
+    if (!SetUpSourceOutput(host_, converter, index, source, record, out)) return false;
   }
   return true;
 }
@@ -85,13 +70,7 @@ void TIntermediatesRoad::TaskProgress(TConverterRole role, int task, int current
     return;
   }
   if (task < 0 || task >= JoinStep()) return;
-  TSourceStatus status = host_.Source(task);
-  status.State = TSourceState::Converting;
-  status.Seconds = currentMs / 1000;
-  status.Percent = ProgressPercent(currentMs, totalMs);
-  status.Progress = true;
-  host_.SetSource(status);
-  host_.StepDone(task, totalMs > 0 ? double(currentMs) / totalMs : 0);
+  TellSourceProgress(host_, task, task, currentMs, totalMs);
 }
 
 void TIntermediatesRoad::TaskEnded(TConverterRole role, int task, const TTaskEnd &end) {

@@ -3,7 +3,6 @@
 #include <filesystem>
 
 #include "merge/OnePassRecords.h"
-#include "merge/WorkCost.h"
 
 namespace velmora {
 
@@ -18,13 +17,7 @@ bool TOnePassRoad::Prepare() {
   // source may need its library registered first); its part of the join is
   // set up from that.
   if (!host_.OpenSources(false)) return false;
-  const TOutputOptions record = OnePassFinalRecord(plan);
-  std::vector<TInputOptions> inputs;
-  for (const TMergeSource &source : plan.Sources)
-    inputs.push_back(OnePassInputRecord(plan, source, record));
-  return SetUpJoin(inputs, record,
-                   {TMergeStepKind::EncodeSource, EncodeCost(record),
-                    BusyProcessors(1, plan.CodecThreads), false});
+  return SetUpOnePassJoin();
 }
 
 }  // namespace velmora

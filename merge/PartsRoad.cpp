@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "merge/OnePassRecords.h"
 #include "merge/ProgressPercent.h"
+#include "merge/WorkCost.h"
 
 namespace velmora {
 
@@ -135,6 +137,17 @@ void TPartsRoad::RunEnded(TConverterRole role) {
   end.CopiedStreams = work_.CopiedStreams;
   end.ReachedOutput = true;
   Finish(std::move(end));
+}
+
+bool TPartsRoad::SetUpOnePassJoin() {
+  const TMergePlan &plan = host_.Plan();
+  const TOutputOptions record = OnePassFinalRecord(plan);
+  std::vector<TInputOptions> inputs;
+  for (const TMergeSource &source : plan.Sources)
+    inputs.push_back(OnePassInputRecord(plan, source, record));
+  return SetUpJoin(inputs, record,
+                   {TMergeStepKind::EncodeSource, EncodeCost(record),
+                    BusyProcessors(1, plan.CodecThreads), false});
 }
 
 }  // namespace velmora

@@ -32,6 +32,9 @@ class TPartsRoad : public TRoad {
   // plan's order) and claims the output it writes with `record`; false when
   // the merge cannot start (refused with the reason).
   bool SetUpJoin(std::vector<TInputOptions> inputs, TOutputOptions record, TPartWork work);
+  // The same for the one-pass join: every source decoded once and encoded
+  // straight into the output with the final record.
+  bool SetUpOnePassJoin();
   // The join's end, handed on to the job's end; a road that checks its join
   // before it ends may take another turn here.
   virtual void Finish(TRoadEnd end) { host_.End(std::move(end)); }

@@ -2,6 +2,7 @@
 
 #include "merge/IntermediatesRoad.h"
 #include "merge/OnePassRoad.h"
+#include "merge/ProgressPercent.h"
 #include "merge/SmartRoad.h"
 #include "merge/StreamCopyRoad.h"
 
@@ -31,6 +32,16 @@ std::unique_ptr<TRoad> MakeRoad(TMergeRoad road, TRoadHost &host) {
   for (const TRoadRow &row : kRoads)
     if (row.Road == road) return row.Make(host);
   return std::make_unique<TIntermediatesRoad>(host);
+}
+
+void TellSourceProgress(TRoadHost &host, int source, int step, int currentMs, int totalMs) {
+  TSourceStatus status = host.Source(source);
+  status.State = TSourceState::Converting;
+  status.Seconds = currentMs / 1000;
+  status.Percent = ProgressPercent(currentMs, totalMs);
+  status.Progress = true;
+  host.SetSource(status);
+  host.StepDone(step, totalMs > 0 ? double(currentMs) / totalMs : 0);
 }
 
 }  // namespace velmora

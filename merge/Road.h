@@ -134,6 +134,10 @@ class TRoad {
   TRoadHost &host_;
 };
 
+// A source converted by a task of its own is `currentMs` of `totalMs` into
+// it: its row shows it converting at that point, and `step` is done so far.
+void TellSourceProgress(TRoadHost &host, int source, int step, int currentMs, int totalMs);
+
 // The road of the plan's choice.
 std::unique_ptr<TRoad> MakeRoad(TMergeRoad road, TRoadHost &host);
 

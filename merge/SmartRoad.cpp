@@ -10,10 +10,9 @@
 #include "merge/JointCheck.h"
 #include "merge/OnePassRecords.h"
 #include "merge/OutputExpectation.h"
-#include "merge/ProgressPercent.h"
 #include "merge/SmartPlan.h"
 #include "merge/SmartRecords.h"
-#include "merge/StreamFiller.h"
+#include "merge/SourceTask.h"
 #include "merge/VideoSetupCopy.h"
 #include "merge/WorkCost.h"
 
@@ -102,20 +101,7 @@ bool TSmartRoad::PrepareParts() {
     if (task < 0)
       return host_.Refuse(TMergeFailure::CannotOpenSource, source.Input.FileName,
                           converter.LastError());
-    if (const std::string filler = FillerInput(plan, source, record); !filler.empty()) {
-      TFFmpegLoader &loader = TFFmpegLoader::Instance();
-      if (!loader.LoadLibraries(KindBit(TLibraryKind::lkAVDevice)))
-        return host_.Refuse(TMergeFailure::CannotSetUpSource, source.Input.FileName,
-                            loader.LastLoadError());
-      TInputOptions generator;
-      generator.ForceFormat = kFillerFormat;
-      if (!converter.AddTaskInput(task, filler, &generator))
-        return host_.Refuse(TMergeFailure::CannotSetUpSource, source.Input.FileName,
-                            converter.LastError());
-    }
-    if (!converter.SetTaskOutput(task, out, &record))
-      return host_.Refuse(TMergeFailure::CannotSetUpSource, source.Input.FileName,
-                          converter.LastError());
+    if (!SetUpSourceOutput(host_, converter, task, source, record, out)) return false;
     if (static_cast<int>(taskSources_.size()) <= task) taskSources_.resize(task + 1, -1);
     taskSources_[task] = index;
   }
@@ -159,13 +145,7 @@ void TSmartRoad::TaskProgress(TConverterRole role, int task, int currentMs, int 
     return;
   }
   if (task < 0 || task >= static_cast<int>(taskSources_.size()) || taskSources_[task] < 0) return;
-  TSourceStatus status = host_.Source(taskSources_[task]);
-  status.State = TSourceState::Converting;
-  status.Seconds = currentMs / 1000;
-  status.Percent = ProgressPercent(currentMs, totalMs);
-  status.Progress = true;
-  host_.SetSource(status);
-  host_.StepDone(task, totalMs > 0 ? double(currentMs) / totalMs : 0);
+  TellSourceProgress(host_, taskSources_[task], task, currentMs, totalMs);
 }
 
 void TSmartRoad::TaskEnded(TConverterRole role, int task, const TTaskEnd &end) {
@@ -255,14 +235,7 @@ bool TSmartRoad::SetUpSmartJoin() {
 bool TSmartRoad::SetUpOnePass() {
   onePass_ = true;
   firstPartStep_ = 0;
-  const TMergePlan &plan = host_.Plan();
-  const TOutputOptions record = OnePassFinalRecord(plan);
-  std::vector<TInputOptions> inputs;
-  for (const TMergeSource &source : plan.Sources)
-    inputs.push_back(OnePassInputRecord(plan, source, record));
-  return SetUpJoin(inputs, record,
-                   {TMergeStepKind::EncodeSource, EncodeCost(record),
-                    BusyProcessors(1, plan.CodecThreads), false});
+  return SetUpOnePassJoin();
 }
 
 std::string TSmartRoad::Judge(const TRoadEnd &end) const {
