@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <string>
 
 #include "app/IniFile.h"
@@ -68,18 +69,28 @@ bool Save(QWidget &window, const std::string &path) {
   return window.grab().save(QString::fromStdString(path));
 }
 
-bool MainWindowPicture(QApplication &application, velmora::TProgramWindows &windows,
-                       const fs::path &demo, const std::string &path) {
+// Three 2-second demo sources of these names under demo/视频 (empty when
+// one cannot be made).
+std::vector<std::string> DemoSources(const fs::path &demo,
+                                     std::initializer_list<const char *> names) {
   const fs::path sources = demo / "视频";
   fs::create_directories(sources);
   std::vector<std::string> files;
-  for (const char *name : {"旅行记录_第一段.mpg", "旅行记录_第二段.mpg", "家庭聚会.mpg"}) {
+  for (const char *name : names) {
     files.push_back((sources / name).string());
     if (!Generate(files.back(), {"-f", "lavfi", "-i", "testsrc2=s=160x120:r=25:d=2", "-f",
                                  "lavfi", "-i", "sine=d=2", "-c:v", "mpeg1video", "-c:a", "mp2",
                                  "-f", "mpeg"}))
-      return false;
+      return {};
   }
+  return files;
+}
+
+bool MainWindowPicture(QApplication &application, velmora::TProgramWindows &windows,
+                       const fs::path &demo, const std::string &path) {
+  const std::vector<std::string> files =
+      DemoSources(demo, {"旅行记录_第一段.mpg", "旅行记录_第二段.mpg", "家庭聚会.mpg"});
+  if (files.empty()) return false;
   velmora::TForm1 &form = windows.Form1();
   // Away from the pointer, which rests at the screen's corner: no control
   // shows as hovered.
@@ -137,16 +148,8 @@ bool MainWindowPicture(QApplication &application, velmora::TProgramWindows &wind
 // type's own settings back.
 bool RefusedPicture(QApplication &application, velmora::TProgramWindows &windows,
                     const fs::path &demo, const std::string &path) {
-  const fs::path sources = demo / "视频";
-  fs::create_directories(sources);
-  std::vector<std::string> files;
-  for (const char *name : {"片段一.mpg", "片段二.mpg", "片段三.mpg"}) {
-    files.push_back((sources / name).string());
-    if (!Generate(files.back(), {"-f", "lavfi", "-i", "testsrc2=s=160x120:r=25:d=2", "-f",
-                                 "lavfi", "-i", "sine=d=2", "-c:v", "mpeg1video", "-c:a", "mp2",
-                                 "-f", "mpeg"}))
-      return false;
-  }
+  const std::vector<std::string> files = DemoSources(demo, {"片段一.mpg", "片段二.mpg", "片段三.mpg"});
+  if (files.empty()) return false;
   velmora::TForm1 &form = windows.Form1();
   windows.MainWindow().move(40, 40);
   windows.MainWindow().show();
